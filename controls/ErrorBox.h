@@ -1,0 +1,33 @@
+// The standard error box, and the guard that brings failures to it.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The box's text: a full stop is added unless the message is empty or already ends in a
+// character of code 46 or less (".", " ", "!", ")" and the like).
+QString errorBoxText(const QString &message);
+
+// Modal box with the application's title, the error icon and OK. Releases any mouse grab
+// first, so a failure during sampling ends the sampling.
+void showErrorBox(const QString &message);
+
+// Reports whatever the current exception is; call only inside a catch block.
+void reportCurrentFailure() noexcept;
+
+// Exceptions must not cross Qt's signal and event machinery (Qt is built without exception
+// support): every handler entered from a signal or an event runs inside this guard.
+template <typename Handler> void runGuarded(Handler &&handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        reportCurrentFailure();
+    }
+}
+
+// A slot that runs object->handler() inside the guard.
+template <typename Object> auto guarded(Object *object, void (Object::*handler)())
+{
+    return [object, handler] { runGuarded([&] { (object->*handler)(); }); };
+}

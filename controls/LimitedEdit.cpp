@@ -1,0 +1,107 @@
+#include "LimitedEdit.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <climits>
+
+LimitedEdit::LimitedEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    // Drops would bypass the limit; the edit takes text by typing and pasting only.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, &LimitedEdit::changed);
+}
+
+int LimitedEdit::room(int replaced) const
+{
+    if (m_lengthLimit <= 0)
+        return INT_MAX;
+    return std::max(0, m_lengthLimit - int(text().size()) + replaced);
+}
+
+void LimitedEdit::insertWithinLimit(const QString &text)
+{
+    const QString fitting = text.left(room(int(selectedText().size())));
+    if (fitting.isEmpty() && !hasSelectedText())
+        return;
+    insert(fitting);
+}
+
+void LimitedEdit::pasteWithinLimit()
+{
+    if (isReadOnly())
+        return;
+    insertWithinLimit(QGuiApplication::clipboard()->text());
+}
+
+void LimitedEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        pasteWithinLimit();
+        event->accept();
+        return;
+    }
+    // Printable text without Ctrl or Meta is what QLineEdit inserts as typed; only text
+    // that would overflow the limit needs handling here.
+    const QString typed = event->text();
+    const bool typesText = !typed.isEmpty() && typed.front().isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (typesText && !isReadOnly() && typed.size() > room(int(selectedText().size()))) {
+        insertWithinLimit(typed);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LimitedEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // X11's middle-click paste of the selection.
+    if (event->button() == Qt::MiddleButton && !isReadOnly()
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        insertWithinLimit(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void LimitedEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    const int replaced = int(selectedText().size()) + event->replacementLength();
+    if (commit.size() <= room(replaced)) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent fitted(event->preeditString(), event->attributes());
+    fitted.setCommitString(
+        commit.left(room(replaced)), event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&fitted);
+    event->accept();
+}
+
+void LimitedEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The stock menu's Paste goes through QLineEdit::paste(), which knows nothing of our
+    // limit; route it through ours.
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The item is told by the shortcut Qt writes after its (translated) caption.
+    const QString pasteKeys
+        = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *action : menu->actions()) {
+        if (action->text().endsWith(pasteKeys)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &LimitedEdit::pasteWithinLimit);
+        }
+    }
+    menu->popup(event->globalPos());
+}

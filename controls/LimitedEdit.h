@@ -1,0 +1,37 @@
+// A single-line edit whose length limit binds the user only, and which notifies every change.
+#pragma once
+
+#include <QLineEdit>
+
+// QLineEdit::setMaxLength would also cut text set from code; here the limit applies to what
+// the user types, pastes or commits through an input method, and setText() is never cut.
+// changed() is emitted synchronously, once per real change of the text, whether the change
+// comes from the user or from setText().
+class LimitedEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit LimitedEdit(QWidget *parent = nullptr);
+
+    int lengthLimit() const { return m_lengthLimit; }
+    // 0 means no limit.
+    void setLengthLimit(int limit) { m_lengthLimit = limit; }
+
+    // The edit's paste command: clipboard text replaces the selection, cut to the limit.
+    void pasteWithinLimit();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // How many characters may replace `replaced` characters of the current text.
+    int room(int replaced) const;
+    void insertWithinLimit(const QString &text);
+
+    int m_lengthLimit = 0;
+};

@@ -1,0 +1,343 @@
+#include "Unit1.h"
+
+#include "ColorSwatch.h"
+#include "ErrorBox.h"
+#include "Glyphs.h"
+#include "IntegerText.h"
+#include "LimitedEdit.h"
+#include "TrackBar.h"
+#include "Unit2.h"
+#include "unitColor2Hex.h"
+#include "unitHEX2Color.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+TForm1 *Form1 = nullptr;
+QString ColorTextMark;
+
+namespace {
+
+const QString ColorTextMarkValue = QStringLiteral("Color_text");
+const QString HomePage = QStringLiteral("https://tintora.app");
+
+const QColor Maroon(128, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor Navy(0, 0, 128);
+
+void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QColor &colour,
+    int left, int top)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1StringView(name));
+    setTextColor(label, QPalette::WindowText, colour);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+LimitedEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, int limit,
+    const QString &text, const QString &accessibleName)
+{
+    auto *edit = new LimitedEdit(parent);
+    edit->setObjectName(QLatin1StringView(name));
+    edit->setGeometry(geometry);
+    edit->setLengthLimit(limit);
+    edit->setText(text);
+    edit->setAccessibleName(accessibleName);
+    QFont font = edit->font();
+    font.setBold(true);
+    edit->setFont(font);
+    return edit;
+}
+
+LimitedEdit *makeComponentEdit(
+    QWidget *parent, const char *name, int top, const QColor &colour, const QString &accessibleName)
+{
+    LimitedEdit *edit
+        = makeEdit(parent, name, QRect(180, top, 41, 21), 3, QStringLiteral("0"), accessibleName);
+    setTextColor(edit, QPalette::Text, colour);
+    return edit;
+}
+
+TrackBar *makeTrackBar(QWidget *parent, const char *name, int top, const QString &accessibleName)
+{
+    auto *bar = new TrackBar(parent);
+    bar->setObjectName(QLatin1StringView(name));
+    bar->setGeometry(5, top, 166, 25);
+    bar->setRange(0, 255);
+    bar->setSingleStep(1);
+    bar->setPageStep(2);
+    bar->setTickPosition(QSlider::TicksBelow);
+    bar->setTickInterval(5);
+    bar->setCursor(Qt::PointingHandCursor);
+    bar->setAccessibleName(accessibleName);
+    return bar;
+}
+
+QPushButton *makeGlyphButton(QWidget *parent, const char *name, const QPixmap &glyph, int left)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setGeometry(left, 48, 33, 25);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tintora 1.6"));
+    setWindowIcon(programIcon());
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    createControls();
+    createMenus();
+    connectHandlers();
+
+    // The client area below the menu bar is fixed; the window takes the menu bar's height.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(247, 239);
+    setCentralWidget(client);
+
+    Label1 = makeLabel(client, "Label1", QStringLiteral("web-цвет:"), Qt::black, 10, 2);
+    color = makeEdit(
+        client, "color", QRect(10, 18, 81, 21), 6, QStringLiteral("000000"), Label1->text());
+    Label1->setBuddy(color);
+
+    BitBtn1 = makeGlyphButton(client, "BitBtn1", copyGlyph(), 16);
+    BitBtn2 = makeGlyphButton(client, "BitBtn2", copyWithHashGlyph(), 56);
+
+    Memo1 = new ColorSwatch(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(118, 18, 111, 45);
+    Memo1->setCursor(Qt::CrossCursor);
+    Memo1->setFocusPolicy(Qt::StrongFocus);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 80, 233, 153);
+    setTextColor(GroupBox1, QPalette::WindowText, Qt::black);
+
+    Label2 = makeLabel(GroupBox1, "Label2", QStringLiteral("Красный"), Maroon, 10, 20);
+    Label3 = makeLabel(GroupBox1, "Label3", QStringLiteral("Зелёный"), Green, 10, 62);
+    Label4 = makeLabel(GroupBox1, "Label4", QStringLiteral("Синий"), Navy, 10, 104);
+
+    RBar = makeTrackBar(GroupBox1, "RBar", 35, Label2->text());
+    REdit = makeComponentEdit(GroupBox1, "REdit", 30, Maroon, Label2->text());
+    GBar = makeTrackBar(GroupBox1, "GBar", 77, Label3->text());
+    GEdit = makeComponentEdit(GroupBox1, "GEdit", 72, Green, Label3->text());
+    BBar = makeTrackBar(GroupBox1, "BBar", 119, Label4->text());
+    BEdit = makeComponentEdit(GroupBox1, "BEdit", 122, Navy, Label4->text());
+
+    QWidget::setTabOrder(color, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, BitBtn2);
+    QWidget::setTabOrder(BitBtn2, Memo1);
+    QWidget::setTabOrder(Memo1, RBar);
+    QWidget::setTabOrder(RBar, REdit);
+    QWidget::setTabOrder(REdit, GBar);
+    QWidget::setTabOrder(GBar, GEdit);
+    QWidget::setTabOrder(GEdit, BBar);
+    QWidget::setTabOrder(BBar, BEdit);
+}
+
+void TForm1::createMenus()
+{
+    N1 = menuBar()->addMenu(QStringLiteral("Меню"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N3 = N1->addMenu(QStringLiteral("База цветов"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N4 = N3->addAction(QStringLiteral("Добавить текущий"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    N8 = N3->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
+    N5 = N3->addAction(QStringLiteral("Просмотр базы"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    About1 = N1->addAction(QStringLiteral("О программе"));
+    About1->setObjectName(QStringLiteral("About1"));
+    N2 = N1->addAction(QStringLiteral("Выход"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence(Qt::Key_F2));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+}
+
+void TForm1::connectHandlers()
+{
+    connect(color, &LimitedEdit::changed, this, guarded(this, &TForm1::colorChange));
+    connect(RBar, &TrackBar::changed, this, guarded(this, &TForm1::RBarChange));
+    connect(REdit, &LimitedEdit::changed, this, guarded(this, &TForm1::REditChange));
+    connect(GBar, &TrackBar::changed, this, guarded(this, &TForm1::GBarChange));
+    connect(GEdit, &LimitedEdit::changed, this, guarded(this, &TForm1::GEditChange));
+    connect(BBar, &TrackBar::changed, this, guarded(this, &TForm1::BBarChange));
+    connect(BEdit, &LimitedEdit::changed, this, guarded(this, &TForm1::BEditChange));
+
+    connect(About1, &QAction::triggered, this, guarded(this, &TForm1::About1Click));
+    connect(N2, &QAction::triggered, this, guarded(this, &TForm1::N2Click));
+}
+
+void TForm1::colorChange()
+{
+    if (!IsHexCode(color->text()))
+        return;
+    ColorTextMark = ColorTextMarkValue;
+    RBar->setPosition(HEX2Red(color->text()));
+    GBar->setPosition(HEX2Green(color->text()));
+    BBar->setPosition(HEX2Blue(color->text()));
+    Memo1->setColor(RGB(HEX2Red(color->text()), HEX2Green(color->text()), HEX2Blue(color->text())));
+    ColorTextMark.clear();
+}
+
+void TForm1::RBarChange()
+{
+    REdit->setText(QString::number(RBar->position()));
+}
+
+void TForm1::GBarChange()
+{
+    GEdit->setText(QString::number(GBar->position()));
+}
+
+void TForm1::BBarChange()
+{
+    BEdit->setText(QString::number(BBar->position()));
+}
+
+void TForm1::REditChange()
+{
+    if (IsComponentText(REdit->text()))
+        ComponentsToCode();
+}
+
+void TForm1::GEditChange()
+{
+    if (IsComponentText(GEdit->text()))
+        ComponentsToCode();
+}
+
+void TForm1::BEditChange()
+{
+    if (IsComponentText(BEdit->text()))
+        ComponentsToCode();
+}
+
+void ComponentsToCode()
+{
+    if (ColorTextMark == ColorTextMarkValue)
+        return;
+    const int blue = parseInteger(Form1->BEdit->text());
+    const int green = parseInteger(Form1->GEdit->text());
+    const int red = parseInteger(Form1->REdit->text());
+    Form1->color->setText(Color2Hex(red, green, blue));
+}
+
+void TForm1::FormShow()
+{
+    ColorTextMark.clear();
+}
+
+void TForm1::FormClose() { }
+
+void TForm1::About1Click()
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+        QStringLiteral("Tintora 1.6\nБесплатная утилита\nWeb: ") + HomePage, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void TForm1::N2Click()
+{
+    close();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown || event->spontaneous())
+        return;
+    m_shown = true;
+    runGuarded([this] { FormShow(); });
+    // The code field takes the focus with its text selected, so typing replaces the code.
+    color->setFocus(Qt::ActiveWindowFocusReason);
+    color->selectAll();
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A failure while closing keeps the window open, so the user can try again.
+    try {
+        FormClose();
+        event->accept();
+    } catch (...) {
+        event->ignore();
+        reportCurrentFailure();
+    }
+}
+
+bool TForm1::isMenuShortcut(const QKeyEvent *event) const
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const QAction *action : { N4, N5, N2 }) {
+        if (action->shortcut() == pressed)
+            return true;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A menu shortcut that reaches a control here was not taken by its (disabled) item; it
+    // belongs to the menu all the same, so Ctrl+D never deletes a character in an edit.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this
+        && isMenuShortcut(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,89 @@
+// The main window: code field, sliders, component fields and preview kept in step.
+//
+// The controls hold all the state. A change travels through their change notifications,
+// synchronously and only when a value really changes:
+//   slider -> its component field -> ComponentsToCode -> code field -> colorChange
+//   colorChange -> each slider that moves -> its field -> ComponentsToCode (returns at once)
+// ColorTextMark is "Color_text" only while colorChange moves the sliders, so an update
+// that starts in the code field never writes back into it and the user's letter case stays.
+// Handlers that can fail (the integer conversion) run inside runGuarded() wherever a signal
+// or an event enters them, so a failure shows the error box and ends only that handler.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class ColorSwatch;
+class LimitedEdit;
+class TrackBar;
+class TForm2;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QLabel *Label1;
+    LimitedEdit *color;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    ColorSwatch *Memo1;
+    QGroupBox *GroupBox1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    TrackBar *RBar;
+    LimitedEdit *REdit;
+    TrackBar *GBar;
+    LimitedEdit *GEdit;
+    TrackBar *BBar;
+    LimitedEdit *BEdit;
+
+    QMenu *N1;
+    QMenu *N3;
+    QAction *N4;
+    QAction *N8;
+    QAction *N5;
+    QAction *About1;
+    QAction *N2;
+    QMenu *PopupMenu1;
+
+    void colorChange();
+    void RBarChange();
+    void GBarChange();
+    void BBarChange();
+    void REditChange();
+    void GEditChange();
+    void BEditChange();
+
+    void FormShow();
+    void FormClose();
+    void About1Click();
+    void N2Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+    bool isMenuShortcut(const QKeyEvent *event) const;
+
+    bool m_shown = false;
+};
+
+// Reads the three component fields of Form1 and writes the code they make into its code
+// field. Throws ConversionError when a field holds no integer.
+void ComponentsToCode();
+
+extern TForm1 *Form1;
+extern QString ColorTextMark;

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds everything with warnings as errors and runs the whole suite.
+# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup.sh --test
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINTORA_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [[ "${CI:-}" == "true" || "${TINTORA_SANITIZE:-}" == "1" ]]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINTORA_WERROR=ON \
+          -DTINTORA_SANITIZE=ON -DTINTORA_BENCH=OFF
+    cmake --build build-asan -j "$jobs"
+    # Qt's own libraries are not instrumented; leaks inside them are not ours to report.
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j "$jobs"
+fi

@@ -1,0 +1,430 @@
+// The control behaviour the editor's synchronisation is built on.
+#include "ColorSwatch.h"
+#include "ErrorBox.h"
+#include "Failure.h"
+#include "LimitedEdit.h"
+#include "ModalAnswerer.h"
+#include "TrackBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+class tst_Controls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Tintora")); }
+
+    void editSetTextNotifiesOnlyRealChanges();
+    void editSetTextIsNeverCut();
+    void editTypingRespectsLimit_data();
+    void editTypingRespectsLimit();
+    void editTypingNotifiesOncePerKeystroke();
+    void editPasteIsCutToLimit_data();
+    void editPasteIsCutToLimit();
+    void editInputMethodCommitIsCutToLimit();
+    void editStockMenuPasteRespectsLimit();
+    void editRefusesDrops();
+
+    void trackBarSetPositionClampsAndNotifiesOnChange_data();
+    void trackBarSetPositionClampsAndNotifiesOnChange();
+    void trackBarUserStepsAlwaysNotifyOnce_data();
+    void trackBarUserStepsAlwaysNotifyOnce();
+    void trackBarHandlerSeesNewPosition();
+    void trackBarTrackClickAndWheelNotify();
+
+    void swatchKeepsAndPaintsItsColour();
+
+    void errorBoxText_data();
+    void errorBoxText();
+    void guardShowsFailureAndReleasesGrab();
+};
+
+namespace {
+
+LimitedEdit *makeEdit(QWidget &window, int limit, const QString &text)
+{
+    auto *edit = new LimitedEdit(&window);
+    edit->setLengthLimit(limit);
+    edit->setText(text);
+    window.show();
+    edit->setFocus();
+    return edit;
+}
+
+void placeSelection(LimitedEdit *edit, int start, int length)
+{
+    if (length > 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(start);
+}
+
+} // namespace
+
+void tst_Controls::editSetTextNotifiesOnlyRealChanges()
+{
+    LimitedEdit edit;
+    edit.setText(QStringLiteral("ff8000"));
+    QSignalSpy changed(&edit, &LimitedEdit::changed);
+
+    // The handler runs inside setText(), before it returns.
+    int seenInside = -1;
+    connect(&edit, &LimitedEdit::changed, this, [&] { seenInside = int(changed.size()); });
+
+    edit.setText(QStringLiteral("ff8000"));
+    QCOMPARE(changed.size(), 0);
+    edit.setText(QStringLiteral("FF8000")); // letter case counts as a change
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(seenInside, 1);
+    edit.setText(QString());
+    QCOMPARE(changed.size(), 2);
+}
+
+void tst_Controls::editSetTextIsNeverCut()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("000000"));
+    edit->setText(QStringLiteral("053E700"));
+    QCOMPARE(edit->text(), QStringLiteral("053E700"));
+    edit->setText(QStringLiteral("FFFFFFFF0000"));
+    QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF0000"));
+
+    // Once longer than the limit, typing adds nothing; deleting still works.
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_1);
+    QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF0000"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF000"));
+}
+
+void tst_Controls::editTypingRespectsLimit_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("room left") << "12345" << 5 << 0 << "67"
+                               << "123456";
+    QTest::newRow("full, caret at end") << "123456" << 6 << 0 << "7"
+                                        << "123456";
+    QTest::newRow("full, caret inside") << "123456" << 2 << 0 << "9"
+                                        << "123456";
+    QTest::newRow("full, over a selection") << "123456" << 1 << 2 << "abc"
+                                            << "1ab456";
+    QTest::newRow("all selected") << "000000" << 0 << 6 << "ff"
+                                  << "ff";
+}
+
+void tst_Controls::editTypingRespectsLimit()
+{
+    QFETCH(QString, start);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, start);
+    placeSelection(edit, selectionStart, selectionLength);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
+}
+
+void tst_Controls::editTypingNotifiesOncePerKeystroke()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QString());
+    QStringList seen;
+    connect(edit, &LimitedEdit::changed, this, [&] { seen << edit->text(); });
+    QTest::keyClicks(edit, QStringLiteral("1F40C0X"));
+    QCOMPARE(seen,
+        QStringList({ QStringLiteral("1"), QStringLiteral("1F"), QStringLiteral("1F4"),
+            QStringLiteral("1F40"), QStringLiteral("1F40C"), QStringLiteral("1F40C0") }));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(seen.last(), QStringLiteral("1F40C"));
+}
+
+void tst_Controls::editPasteIsCutToLimit_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("whole field replaced") << "ff8000"
+                                          << "000000" << 0 << 6 << "ff8000";
+    QTest::newRow("long text cut") << "#FF8000"
+                                   << "000000" << 0 << 6 << "#FF800";
+    QTest::newRow("into empty field") << "0123456789"
+                                      << "" << 0 << 0 << "012345";
+    QTest::newRow("only the room left") << "ABCDEF"
+                                        << "1234" << 2 << 0 << "12AB34";
+    QTest::newRow("full field, no selection") << "9"
+                                              << "123456" << 6 << 0 << "123456";
+    QTest::newRow("selection replaced by empty clip") << ""
+                                                      << "123456" << 0 << 3 << "456";
+}
+
+void tst_Controls::editPasteIsCutToLimit()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, start);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(QString, expected);
+
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, start);
+
+    // Every way of pasting: the command, Ctrl+V and Shift+Insert.
+    const std::function<void()> pastes[] = {
+        [&] { edit->pasteWithinLimit(); },
+        [&] { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); },
+        [&] { QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); },
+    };
+    for (const auto &paste : pastes) {
+        QGuiApplication::clipboard()->setText(clip);
+        edit->setText(start);
+        placeSelection(edit, selectionStart, selectionLength);
+        QSignalSpy changed(edit, &LimitedEdit::changed);
+        paste();
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(changed.size(), expected == start ? 0 : 1);
+    }
+}
+
+void tst_Controls::editInputMethodCommitIsCutToLimit()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("1234"));
+    edit->end(false);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ABCD"));
+    QCoreApplication::sendEvent(edit, &commit);
+    QCOMPARE(edit->text(), QStringLiteral("1234AB"));
+
+    QInputMethodEvent another;
+    another.setCommitString(QStringLiteral("Z"));
+    QCoreApplication::sendEvent(edit, &another);
+    QCOMPARE(edit->text(), QStringLiteral("1234AB"));
+}
+
+void tst_Controls::editStockMenuPasteRespectsLimit()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 3, QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
+
+    // The stock menu opens asynchronously; find it and trigger its Paste.
+    QTimer::singleShot(0, this, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        const auto paste = std::find_if(actions.begin(), actions.end(),
+            [](QAction *action) { return action->text().contains(QStringLiteral("Paste")); });
+        QVERIFY(paste != actions.end());
+        (*paste)->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(edit, &event);
+    QTRY_COMPARE(edit->text(), QStringLiteral("123"));
+}
+
+void tst_Controls::editRefusesDrops()
+{
+    LimitedEdit edit;
+    QVERIFY(!edit.acceptDrops());
+}
+
+void tst_Controls::trackBarSetPositionClampsAndNotifiesOnChange_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("notifications");
+
+    QTest::newRow("moves") << 0 << 200 << 200 << 1;
+    QTest::newRow("same position") << 200 << 200 << 200 << 0;
+    QTest::newRow("above range") << 0 << 300 << 255 << 1;
+    QTest::newRow("above range at the end") << 255 << 999 << 255 << 0;
+    QTest::newRow("below range") << 10 << -5 << 0 << 1;
+}
+
+void tst_Controls::trackBarSetPositionClampsAndNotifiesOnChange()
+{
+    QFETCH(int, start);
+    QFETCH(int, set);
+    QFETCH(int, expected);
+    QFETCH(int, notifications);
+
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPosition(start);
+    QSignalSpy changed(&bar, &TrackBar::changed);
+    QSignalSpy actions(&bar, &QAbstractSlider::actionTriggered);
+    int seenInside = -1;
+    connect(&bar, &TrackBar::changed, this, [&] { seenInside = bar.position(); });
+
+    bar.setPosition(set);
+    QCOMPARE(bar.position(), expected);
+    QCOMPARE(changed.size(), notifications);
+    if (notifications)
+        QCOMPARE(seenInside, expected);
+    QCOMPARE(actions.size(), 0); // no scroll notification from code
+}
+
+void tst_Controls::trackBarUserStepsAlwaysNotifyOnce_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("arrow up a step") << 10 << int(Qt::Key_Right) << 11;
+    QTest::newRow("arrow down a step") << 10 << int(Qt::Key_Left) << 9;
+    QTest::newRow("page up") << 10 << int(Qt::Key_PageUp) << 12;
+    QTest::newRow("page down") << 10 << int(Qt::Key_PageDown) << 8;
+    QTest::newRow("arrow at the top end") << 255 << int(Qt::Key_Right) << 255;
+    QTest::newRow("page at the bottom end") << 0 << int(Qt::Key_PageDown) << 0;
+}
+
+void tst_Controls::trackBarUserStepsAlwaysNotifyOnce()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPageStep(2);
+    bar.setPosition(start);
+    bar.show();
+    QSignalSpy changed(&bar, &TrackBar::changed);
+    QTest::keyClick(&bar, Qt::Key(key));
+    QCOMPARE(bar.position(), expected);
+    QCOMPARE(changed.size(), 1);
+}
+
+void tst_Controls::trackBarHandlerSeesNewPosition()
+{
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPosition(100);
+    bar.show();
+    QList<int> seen;
+    connect(&bar, &TrackBar::changed, this, [&] {
+        seen << bar.position();
+        bar.setPosition(bar.position()); // what the editor's chain does: nothing may follow
+    });
+    QTest::keyClick(&bar, Qt::Key_Right);
+    QCOMPARE(seen, QList<int>({ 101 }));
+}
+
+void tst_Controls::trackBarTrackClickAndWheelNotify()
+{
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPageStep(2);
+    bar.resize(166, 25);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QSignalSpy changed(&bar, &TrackBar::changed);
+
+    // A click on the track far right of the thumb pages by 2.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 12));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 12));
+    QCOMPARE(bar.position(), 2);
+    QCOMPARE(changed.size(), 1);
+
+    QWheelEvent wheel(QPointF(80, 12), bar.mapToGlobal(QPointF(80, 12)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&bar, &wheel);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(bar.position() != 2);
+}
+
+void tst_Controls::swatchKeepsAndPaintsItsColour()
+{
+    ColorSwatch swatch;
+    swatch.resize(20, 10);
+    QCOMPARE(swatch.color(), RGB(0, 0, 0));
+    swatch.setColor(RGB(200, 128, 0));
+    QCOMPARE(swatch.color(), ColorValue(0x0080C8));
+    const QImage picture = swatch.grab().toImage();
+    QCOMPARE(picture.pixelColor(10, 5), QColor(200, 128, 0));
+}
+
+void tst_Controls::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("plain") << "'' is not a valid integer value"
+                           << "'' is not a valid integer value.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("blank") << "Done "
+                           << "Done ";
+    QTest::newRow("exclamation") << "Done!"
+                                 << "Done!";
+    QTest::newRow("parenthesis") << "I/O error (5)"
+                                 << "I/O error (5)";
+    QTest::newRow("slash is code 47") << "a/"
+                                      << "a/.";
+    QTest::newRow("digit") << "I/O error 28"
+                           << "I/O error 28.";
+    QTest::newRow("Cyrillic") << "Ошибка"
+                              << "Ошибка.";
+}
+
+void tst_Controls::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(::errorBoxText(message), shown);
+}
+
+void tst_Controls::guardShowsFailureAndReleasesGrab()
+{
+    QWidget grabber;
+    grabber.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grabber));
+    grabber.grabMouse();
+    QCOMPARE(QWidget::mouseGrabber(), &grabber);
+
+    ModalAnswerer answerer;
+    bool after = false;
+    runGuarded([&] {
+        throw ConversionError(QStringLiteral("'' is not a valid integer value"));
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(answerer.boxes().size(), 1);
+    const ShownBox box = answerer.boxes().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Tintora"));
+    QCOMPARE(box.text, QStringLiteral("'' is not a valid integer value."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+
+    runGuarded([] { throw std::runtime_error("out of order"); });
+    QCOMPARE(answerer.texts().last(), QStringLiteral("out of order."));
+}
+
+QTEST_MAIN(tst_Controls)
+#include "tst_controls.moc"
