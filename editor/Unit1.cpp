@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "BaseFile.h"
+#include "BaseList.h"
 #include "ColorSwatch.h"
 #include "ErrorBox.h"
 #include "Glyphs.h"
@@ -121,6 +123,9 @@ TForm1::TForm1(QWidget *parent)
     // The client area below the menu bar is fixed; the window takes the menu bar's height.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     qApp->installEventFilter(this);
+    // Logging off ends the program without closing the window; save as closing would.
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this, guarded(this, &TForm1::saveBaseIfLoaded));
 }
 
 TForm1::~TForm1()
@@ -211,6 +216,8 @@ void TForm1::connectHandlers()
     connect(BBar, &TrackBar::changed, this, guarded(this, &TForm1::BBarChange));
     connect(BEdit, &LimitedEdit::changed, this, guarded(this, &TForm1::BEditChange));
 
+    connect(N4, &QAction::triggered, this, guarded(this, &TForm1::N4Click));
+    connect(N5, &QAction::triggered, this, guarded(this, &TForm1::N5Click));
     connect(About1, &QAction::triggered, this, guarded(this, &TForm1::About1Click));
     connect(N2, &QAction::triggered, this, guarded(this, &TForm1::N2Click));
 }
@@ -273,9 +280,37 @@ void ComponentsToCode()
 void TForm1::FormShow()
 {
     ColorTextMark.clear();
+    if (!baseFileExists(baseFilePath())) {
+        // Without a base file the colour base stays out of reach for the whole run.
+        N3->menuAction()->setEnabled(false);
+        N4->setEnabled(false);
+        N5->setEnabled(false);
+        return;
+    }
+    loadBase(Form2->baseList(), baseFilePath());
+    m_baseLoaded = true;
 }
 
-void TForm1::FormClose() { }
+void TForm1::FormClose()
+{
+    saveBaseIfLoaded();
+}
+
+void TForm1::saveBaseIfLoaded()
+{
+    if (m_baseLoaded && baseFileExists(baseFilePath()))
+        saveBase(Form2->baseList(), baseFilePath());
+}
+
+void TForm1::N4Click()
+{
+    Form2->baseList().addCurrent(color->text());
+}
+
+void TForm1::N5Click()
+{
+    Form2->exec();
+}
 
 void TForm1::About1Click()
 {

@@ -64,6 +64,8 @@ public:
 
     void FormShow();
     void FormClose();
+    void N4Click();
+    void N5Click();
     void About1Click();
     void N2Click();
 
@@ -77,8 +79,11 @@ private:
     void createMenus();
     void connectHandlers();
     bool isMenuShortcut(const QKeyEvent *event) const;
+    void saveBaseIfLoaded();
 
     bool m_shown = false;
+    // Only a list read whole from the base file in this run is written back over it.
+    bool m_baseLoaded = false;
 };
 
 // Reads the three component fields of Form1 and writes the code they make into its code
