@@ -1,16 +1,155 @@
 #include "Unit2.h"
 
+#include "BaseFile.h"
+#include "BaseGrid.h"
+#include "ColorValue.h"
+#include "Cp1251.h"
+#include "ErrorBox.h"
+#include "LimitedEdit.h"
+#include "Unit1.h"
+#include "unitHEX2Color.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+
 TForm2 *Form2 = nullptr;
 
+namespace {
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int top)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setGeometry(180, top, 109, 25);
+    return button;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("База цветов"));
+    setFixedSize(297, 260);
+    move(319, 235);
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    StringGrid1 = new BaseGrid(m_list, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(10, 10, 160, 241);
+    QFont gridFont(QStringLiteral("Arial"));
+    gridFont.setPixelSize(13);
+    StringGrid1->setFont(gridFont);
+    StringGrid1->setAccessibleName(windowTitle());
+
+    Button6 = makeButton(this, "Button6", QStringLiteral("Выбрать"), 90);
+    Button6->setDefault(true);
+    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить"), 156);
+    Button2 = makeButton(this, "Button2", QStringLiteral("Сохранить"), 190);
+    Button1 = makeButton(this, "Button1", QStringLiteral("Закрыть"), 220);
+
+    QWidget::setTabOrder(Button6, Button3);
+    QWidget::setTabOrder(Button3, Button2);
+    QWidget::setTabOrder(Button2, Button1);
+    QWidget::setTabOrder(Button1, StringGrid1);
+
+    StringGrid1->setDrawCell([this](QPainter &canvas, int column, int row, const QRect &rect) {
+        StringGrid1DrawCell(canvas, column, row, rect);
+    });
+    connect(StringGrid1, &BaseGrid::listDoubleClicked, this,
+        guarded(this, &TForm2::StringGrid1DblClick));
+    connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm2::Button6Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm2::Button2Click));
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
 }
 
 TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    runGuarded([this] { FormShow(); });
+    if (!m_shown) {
+        m_shown = true;
+        Button6->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TForm2::FormShow()
+{
+    // Entries added from the main window since the last showing appear now.
+    StringGrid1->reload();
+}
+
+void TForm2::StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect)
+{
+    if (ACol == 0 && ARow != 0) {
+        try {
+            const QString code = Cp1251::decode(m_list.cellText(1, ARow));
+            const int blue = HEX2Blue(code);
+            const int green = HEX2Green(code);
+            const int red = HEX2Red(code);
+            Canvas.setBrush(toQColor(RGB(red, green, blue)));
+        } catch (const Failure &) {
+            // Not a code: the swatch keeps the colour the list chose.
+        }
+    }
+    if (ARow == 0) {
+        Canvas.setBrush(QColor(128, 128, 128));
+        Canvas.setPen(Qt::white);
+    }
+    if (ACol == 1 && ARow != 0) {
+        Canvas.setBrush(Qt::white);
+        Canvas.setPen(Qt::black);
+    }
+    Canvas.fillRect(Rect, Canvas.brush());
+    const QString text = Cp1251::decode(m_list.cellText(ACol, ARow));
+    if (!text.isEmpty())
+        Canvas.drawText(
+            Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+void TForm2::StringGrid1DblClick()
+{
+    // Closing first: the editor then shows the entry while this window goes away.
+    close();
+    Form1->color->setText(Cp1251::decode(m_list.cellText(1, m_list.currentRow())));
+}
+
+void TForm2::Button6Click()
+{
+    StringGrid1DblClick();
+}
+
+void TForm2::Button3Click()
+{
+    // The title row is never deleted: an entry moving into it would be lost.
+    if (m_list.RowCount() == 2 || m_list.currentRow() == 0)
+        return;
+    const int row = m_list.currentRow();
+    m_list.DeleteBaseRow(row);
+    StringGrid1->rowDeleted(row);
+}
+
+void TForm2::Button2Click()
+{
+    saveBase(m_list, baseFilePath());
+}
+
+void TForm2::Button1Click()
+{
+    close();
 }

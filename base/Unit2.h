@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+class BaseGrid;
+class QPushButton;
+
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -14,8 +17,26 @@ public:
     // The colour base, held by the window's list for the whole run.
     BaseList &baseList() { return m_list; }
 
+    BaseGrid *StringGrid1;
+    QPushButton *Button6;
+    QPushButton *Button3;
+    QPushButton *Button2;
+    QPushButton *Button1;
+
+    void FormShow();
+    void StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect);
+    void StringGrid1DblClick();
+    void Button6Click();
+    void Button3Click();
+    void Button2Click();
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     BaseList m_list;
+    bool m_shown = false;
 };
 
 extern TForm2 *Form2;

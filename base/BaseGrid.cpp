@@ -1,0 +1,255 @@
+#include "BaseGrid.h"
+
+#include "BaseList.h"
+#include "Cp1251.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
+
+// A table model over the list; no item objects, each cell decoded when it is shown.
+class BaseGridModel : public QAbstractTableModel {
+public:
+    BaseGridModel(BaseList &list, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_list(list)
+    {
+    }
+
+    int firstRow() const { return m_list.titleRowFixed() ? 1 : 0; }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_list.RowCount() - firstRow();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+            return {};
+        return Cp1251::decode(m_list.cellText(index.column(), index.row() + firstRow()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return Cp1251::decode(m_list.cellText(section, 0));
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void removeGridRow(int modelRow)
+    {
+        beginRemoveRows({}, modelRow, modelRow);
+        endRemoveRows();
+    }
+
+private:
+    BaseList &m_list;
+};
+
+namespace {
+
+const BaseGrid &gridOf(const QWidget *widget)
+{
+    return *static_cast<const BaseGrid *>(widget);
+}
+
+// Cells are painted whole by the grid, never by the style's item drawing.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        const BaseGrid &grid = gridOf(option.widget);
+        const int row = index.row() + (grid.list().titleRowFixed() ? 1 : 0);
+        grid.paintCell(*painter, index.column(), row, option.rect);
+    }
+};
+
+// The fixed title row, drawn by the grid like any of its cells.
+class TitleRow : public QHeaderView {
+public:
+    explicit TitleRow(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // Right of the last column the grid shows its cell colour, not a header's face.
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+        for (int section = 0; section < count(); ++section) {
+            const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height());
+            paintSection(&painter, rect, section);
+        }
+    }
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        const QRect cell = rect.adjusted(0, 0, -BaseGrid::GridLineWidth, -BaseGrid::GridLineWidth);
+        gridOf(parentWidget()).paintCell(*painter, logicalIndex, 0, cell);
+        painter->save();
+        painter->setPen(QColor(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->restore();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        // A double click on the title row selects the entry that is current.
+        Q_EMIT static_cast<BaseGrid *>(parentWidget())->listDoubleClicked();
+        event->accept();
+    }
+};
+
+} // namespace
+
+BaseGrid::BaseGrid(BaseList &list, QWidget *parent)
+    : QTableView(parent)
+    , m_list(list)
+    , m_model(new BaseGridModel(list, this))
+{
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(this));
+    setHorizontalHeader(new TitleRow(this));
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setFixedHeight(DefaultRowHeight + GridLineWidth);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(DefaultRowHeight + GridLineWidth);
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    reload();
+}
+
+int BaseGrid::gridRow(int modelRow) const
+{
+    return modelRow + m_model->firstRow();
+}
+
+int BaseGrid::modelRow(int gridRow) const
+{
+    return gridRow - m_model->firstRow();
+}
+
+void BaseGrid::reload()
+{
+    m_model->reset();
+    horizontalHeader()->setVisible(m_list.titleRowFixed());
+    for (int column = 0; column < 2; ++column)
+        setColumnWidth(column, m_list.columnWidth(column) + GridLineWidth);
+    showCurrentRow();
+}
+
+void BaseGrid::rowDeleted(int row)
+{
+    // The view moves its current index while the row goes; the list's current row is the
+    // one that counts (it keeps its index, or becomes the new last row).
+    const int current = m_list.currentRow();
+    m_model->removeGridRow(modelRow(row));
+    m_list.setCurrentRow(current);
+    showCurrentRow();
+    viewport()->update();
+}
+
+void BaseGrid::showCurrentRow()
+{
+    const QModelIndex current = m_model->index(modelRow(m_list.currentRow()), 0);
+    selectionModel()->setCurrentIndex(
+        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(current);
+}
+
+void BaseGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_list.setCurrentRow(gridRow(current.row()));
+    // The whole row shows the change: its swatch may fall back to the highlight colour.
+    viewport()->update();
+}
+
+void BaseGrid::paintCell(QPainter &painter, int column, int row, const QRect &rect) const
+{
+    const QPalette &colours = palette();
+    painter.save();
+    painter.setFont(font());
+    QColor brush = colours.color(QPalette::Base);
+    QColor text = colours.color(QPalette::Text);
+    if (row == m_list.currentRow()) {
+        brush = colours.color(QPalette::Highlight);
+        text = colours.color(QPalette::HighlightedText);
+    } else if (row == 0 && m_list.titleRowFixed()) {
+        brush = colours.color(QPalette::Button);
+        text = colours.color(QPalette::ButtonText);
+    }
+    painter.fillRect(rect, brush);
+    painter.setPen(text);
+    painter.setBrush(brush);
+    const QString cellText = Cp1251::decode(m_list.cellText(column, row));
+    painter.setClipRect(rect);
+    painter.drawText(
+        rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cellText);
+    painter.setClipping(false);
+    if (m_drawCell) {
+        // What the handler draws past the cell is covered by the next cell, or by the
+        // background right of the last column, so the cell is its limit.
+        painter.setClipRect(rect);
+        m_drawCell(painter, column, row, rect);
+    }
+    painter.restore();
+}
+
+void BaseGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    const int current = modelRow(m_list.currentRow());
+    if (current < 0)
+        return;
+    const QRect first = visualRect(m_model->index(current, 0));
+    const QRect last = visualRect(m_model->index(current, 1));
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = first.united(last).adjusted(0, 0, -GridLineWidth, -GridLineWidth);
+    option.backgroundColor = palette().color(QPalette::Base);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void BaseGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The first click has made the entry current already; the double click selects it.
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT listDoubleClicked();
+}

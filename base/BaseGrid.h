@@ -1,0 +1,56 @@
+// The list control of the colour base window: a two-column string grid over a BaseList.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+
+class BaseList;
+class BaseGridModel;
+
+// Rows and columns counted as the grid counts them: row 0 is the title row. While the title
+// row is fixed it is shown as the horizontal header, so it stays in place and cannot be
+// selected; once it is not, it is the model's first row like any other.
+//
+// Every cell is painted in two steps: the grid's own drawing (brush and text chosen from the
+// row's state), then the owner-draw handler, which may paint the cell over completely.
+class BaseGrid : public QTableView {
+    Q_OBJECT
+public:
+    using DrawCell = std::function<void(QPainter &canvas, int column, int row, const QRect &rect)>;
+
+    static constexpr int DefaultRowHeight = 18;
+    static constexpr int GridLineWidth = 1;
+
+    BaseGrid(BaseList &list, QWidget *parent = nullptr);
+
+    BaseList &list() const { return m_list; }
+    void setDrawCell(DrawCell drawCell) { m_drawCell = std::move(drawCell); }
+
+    // Shows the list as it now stands: rows, title row, column widths, current row.
+    void reload();
+    // After BaseList::DeleteBaseRow(row): the rows below moved up by one.
+    void rowDeleted(int row);
+
+    // The grid's own drawing of one cell, followed by the owner-draw handler.
+    void paintCell(QPainter &painter, int column, int row, const QRect &rect) const;
+
+Q_SIGNALS:
+    // A double click anywhere on the list, the title row included.
+    void listDoubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    int gridRow(int modelRow) const;
+    int modelRow(int gridRow) const;
+    void showCurrentRow();
+
+    BaseList &m_list;
+    BaseGridModel *m_model;
+    DrawCell m_drawCell;
+};

@@ -1,0 +1,575 @@
+// The colour base seen from the windows: loading at first show, adding, the base window's
+// list, its painting and its four buttons, and saving at closing.
+#include "BaseGrid.h"
+#include "BaseList.h"
+#include "LimitedEdit.h"
+#include "ModalAnswerer.h"
+#include "TrackBar.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString basePath()
+{
+    return QCoreApplication::applicationDirPath() + u"/base.txt"_s;
+}
+
+void removeBase()
+{
+    QFile::remove(basePath());
+    QDir().rmdir(basePath());
+}
+
+void writeBase(const QByteArray &bytes)
+{
+    removeBase();
+    QFile file(basePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBase()
+{
+    QFile file(basePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return "<none>";
+    return file.readAll();
+}
+
+// Both windows as the program creates them: the main window first.
+struct Windows {
+    TForm1 form1;
+    TForm2 form2;
+
+    Windows()
+    {
+        Form1 = &form1;
+        Form2 = &form2;
+    }
+
+    bool show()
+    {
+        form1.show();
+        return QTest::qWaitForWindowExposed(&form1);
+    }
+
+    // Opens the base window through the menu; `act` runs while it is shown and must close it.
+    void viewBase(std::function<void()> act)
+    {
+        form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form1));
+        bool ran = false;
+        QTimer::singleShot(0, &form2, [&] {
+            ran = true;
+            if (!QTest::qWaitForWindowActive(&form2)) {
+                form2.close();
+                QFAIL("the base window did not become active");
+            }
+            act();
+            if (form2.isVisible()) { // a failed check left it open
+                form2.close();
+                QFAIL("the base window stayed open");
+            }
+        });
+        QTest::keyClick(&form1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(ran);
+        QVERIFY(!form2.isVisible());
+    }
+};
+
+QStringList entryTexts(const BaseList &list)
+{
+    QStringList texts;
+    for (int row = 1; row < list.RowCount(); ++row)
+        texts << QString::fromLatin1(list.cellText(1, row));
+    return texts;
+}
+
+QColor pixelIn(const QImage &image, const QRect &cell, QPoint offset = { 10, 12 })
+{
+    return image.pixelColor(cell.topLeft() + offset);
+}
+
+} // namespace
+
+class tst_BaseWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(u"Tintora"_s); }
+    void cleanup() { removeBase(); }
+
+    void withoutBaseFileTheBaseStaysOutOfReach();
+    void loadsOnFirstShowAndSavesAtClosing();
+    void addCurrentAppendsAndShowsNextTime();
+    void unloadedListIsNotWrittenAtClosing();
+    void baseFileDeletedDuringRunIsNotRecreatedAtClosing();
+    void loadFailureIsReportedBeforeTheWindowShows();
+    void saveFailureAtClosingKeepsTheWindowOpen();
+
+    void windowSettings();
+    void controlGeometry_data();
+    void controlGeometry();
+    void firstFocusAndKeys();
+    void painting();
+    void currentRowMarkedOnlyWhereTheSwatchFails();
+    void selectBringsEntryIntoEditor_data();
+    void selectBringsEntryIntoEditor();
+    void doubleClickSelects();
+    void emptyBaseMakesTitleRowCurrent();
+    void deleteRules();
+    void saveButtonWritesAtOnceAndReportsFailure();
+};
+
+void tst_BaseWindow::withoutBaseFileTheBaseStaysOutOfReach()
+{
+    removeBase();
+    Windows windows;
+    QVERIFY(windows.show());
+    QVERIFY(!windows.form1.N3->menuAction()->isEnabled());
+    QVERIFY(!windows.form1.N4->isEnabled());
+    QVERIFY(!windows.form1.N5->isEnabled());
+
+    // Created later, the file still changes nothing for this run.
+    writeBase("FF0000\r\n");
+    windows.form1.color->setFocus();
+    QTest::keyClick(windows.form1.color, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(windows.form1.color, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!windows.form2.isVisible());
+    QCOMPARE(windows.form2.baseList().RowCount(), 2);
+    QCOMPARE(windows.form1.color->text(), u"000000"_s);
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("FF0000\r\n"));
+}
+
+void tst_BaseWindow::loadsOnFirstShowAndSavesAtClosing()
+{
+    writeBase("FF0000\n00FF00\r\n\n0000FF");
+    Windows windows;
+    QCOMPARE(windows.form2.baseList().RowCount(), 2); // nothing is read before the first show
+    QVERIFY(windows.show());
+    const BaseList &list = windows.form2.baseList();
+    QCOMPARE(entryTexts(list), QStringList({ u"FF0000"_s, u"00FF00"_s, u""_s, u"0000FF"_s }));
+    QCOMPARE(list.columnWidth(1), 80);
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+
+    // Shown again after minimising: no second load.
+    windows.form1.hide();
+    writeBase("123456\r\n");
+    windows.form1.show();
+    QCOMPARE(list.RowCount(), 5);
+
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("FF0000\r\n00FF00\r\n\r\n0000FF\r\n"));
+}
+
+void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
+{
+    writeBase("");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ff8000"_s);
+    QTest::keyClick(windows.form1.color, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(windows.form1.color, Qt::Key_D, Qt::ControlModifier);
+    windows.form1.color->setText(u"12"_s); // stored untested
+    windows.form1.N4->trigger();
+    QCOMPARE(windows.form1.color->text(), u"12"_s); // the shortcut never reached the field
+    QCOMPARE(
+        entryTexts(windows.form2.baseList()), QStringList({ u"ff8000"_s, u"ff8000"_s, u"12"_s }));
+    QCOMPARE(readBase(), QByteArray()); // nothing written until a save
+
+    int shownRows = 0;
+    windows.viewBase([&] {
+        shownRows = windows.form2.StringGrid1->model()->rowCount();
+        windows.form2.Button1->click();
+    });
+    // An empty base leaves no fixed title row: it is a row of the model too.
+    QCOMPARE(shownRows, 4);
+
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("ff8000\r\nff8000\r\n12\r\n"));
+}
+
+void tst_BaseWindow::unloadedListIsNotWrittenAtClosing()
+{
+    // The main window never shown: the list was never loaded, so the file stays.
+    writeBase("ABCDEF\r\n");
+    {
+        Windows windows;
+        QVERIFY(windows.form1.close());
+    }
+    QCOMPARE(readBase(), QByteArray("ABCDEF\r\n"));
+}
+
+void tst_BaseWindow::baseFileDeletedDuringRunIsNotRecreatedAtClosing()
+{
+    writeBase("ABCDEF\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    removeBase();
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("<none>"));
+}
+
+void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
+{
+    // Reading the process's own memory at offset 0 fails with EIO, for root too.
+    removeBase();
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+    Windows windows;
+    bool visibleDuringBox = true;
+    ModalAnswerer answerer([&](QWidget *box) {
+        visibleDuringBox
+            = windows.form1.windowHandle() && windows.form1.windowHandle()->isVisible();
+        static_cast<QMessageBox *>(box)->buttons().constFirst()->click();
+    });
+    windows.form1.show();
+    QTRY_COMPARE(answerer.boxes().size(), 1);
+    QCOMPARE(answerer.boxes().constFirst().text, u"I/O error 5."_s);
+    QVERIFY(!visibleDuringBox);
+    QVERIFY(windows.form1.isVisible());
+    // The list keeps what was done; the titles stay empty, the menu enabled.
+    const BaseList &list = windows.form2.baseList();
+    QCOMPARE(list.RowCount(), 2);
+    QCOMPARE(list.cellText(1, 0), QByteArrayView());
+    QCOMPARE(list.columnWidth(1), 50);
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+    // A list read only in part is not written over the file at closing.
+    QVERIFY(windows.form1.close());
+    QCOMPARE(answerer.boxes().size(), 1);
+}
+
+void tst_BaseWindow::saveFailureAtClosingKeepsTheWindowOpen()
+{
+    // A readable file that nobody, root included, can replace or write.
+    removeBase();
+    QVERIFY(QFile::link(u"/proc/version"_s, basePath()));
+    Windows windows;
+    QVERIFY(windows.show());
+    QVERIFY(windows.form2.baseList().RowCount() > 1);
+    ModalAnswerer answerer;
+    QVERIFY(!windows.form1.close());
+    QCOMPARE(answerer.boxes().size(), 1);
+    QVERIFY(windows.form1.isVisible());
+
+    // The user can try again once the cause is gone.
+    removeBase();
+    QVERIFY(windows.form1.close());
+}
+
+void tst_BaseWindow::windowSettings()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.viewBase([&] {
+        TForm2 &form2 = windows.form2;
+        QCOMPARE(form2.windowTitle(), u"База цветов"_s);
+        QCOMPARE(form2.size(), QSize(297, 260));
+        QCOMPARE(form2.minimumSize(), form2.maximumSize());
+        QCOMPARE(form2.pos(), QPoint(319, 235));
+        QVERIFY(!(form2.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(form2.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form2.isModal());
+        QVERIFY(!windows.form1.isEnabled() || QApplication::activeModalWidget() == &form2);
+        QCOMPARE(form2.Button6->text(), u"Выбрать"_s);
+        QCOMPARE(form2.Button3->text(), u"Удалить"_s);
+        QCOMPARE(form2.Button2->text(), u"Сохранить"_s);
+        QCOMPARE(form2.Button1->text(), u"Закрыть"_s);
+        QVERIFY(form2.Button6->isDefault());
+        QCOMPARE(form2.StringGrid1->font().family(), u"Arial"_s);
+        QCOMPARE(form2.StringGrid1->font().pixelSize(), 13);
+        QCOMPARE(form2.StringGrid1->columnWidth(0), 50 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1->columnWidth(1), 80 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1->rowHeight(0), 18 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(form2.StringGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
+        form2.Button1->click();
+    });
+}
+
+void tst_BaseWindow::controlGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("StringGrid1") << "StringGrid1" << QRect(10, 10, 160, 241);
+    QTest::newRow("Button6") << "Button6" << QRect(180, 90, 109, 25);
+    QTest::newRow("Button3") << "Button3" << QRect(180, 156, 109, 25);
+    QTest::newRow("Button2") << "Button2" << QRect(180, 190, 109, 25);
+    QTest::newRow("Button1") << "Button1" << QRect(180, 220, 109, 25);
+}
+
+void tst_BaseWindow::controlGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    TForm2 form2;
+    auto *widget = form2.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+}
+
+void tst_BaseWindow::firstFocusAndKeys()
+{
+    writeBase("FF0000\r\n00FF00\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    TForm2 &form2 = windows.form2;
+
+    // First showing: focus on "Выбрать", Tab order on through the buttons to the list.
+    windows.viewBase([&] {
+        QCOMPARE(QApplication::focusWidget(), form2.Button6);
+        const QList<QWidget *> order
+            = { form2.Button3, form2.Button2, form2.Button1, form2.StringGrid1, form2.Button6 };
+        for (QWidget *expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        QTest::keyClick(form2.Button6, Qt::Key_Escape); // Esc closes
+    });
+    QCOMPARE(windows.form1.color->text(), u"000000"_s);
+
+    // Enter on the list selects its current entry.
+    windows.viewBase([&] {
+        form2.StringGrid1->setFocus();
+        QTest::keyClick(form2.StringGrid1, Qt::Key_Down);
+        QTest::keyClick(form2.StringGrid1, Qt::Key_Return);
+    });
+    QCOMPARE(windows.form1.color->text(), u"00FF00"_s);
+
+    // Enter on another button presses that button: "Закрыть" here.
+    windows.viewBase([&] {
+        form2.Button1->setFocus();
+        QTest::keyClick(form2.Button1, Qt::Key_Return);
+    });
+    QCOMPARE(windows.form1.color->text(), u"00FF00"_s);
+    QCOMPARE(form2.baseList().RowCount(), 3);
+}
+
+void tst_BaseWindow::painting()
+{
+    writeBase("FF0000\r\n0000ff\r\n12345\r\nFF8\r\n\r\nABCDEF0123456789ABCDEF\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    TForm2 &form2 = windows.form2;
+    form2.baseList().setCurrentRow(1);
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+    BaseGrid *grid = form2.StringGrid1;
+    const QImage image = grid->grab().toImage();
+    const QPoint origin = grid->viewport()->mapTo(grid, QPoint(0, 0));
+    auto cell = [&](int column, int row) {
+        return grid->visualRect(grid->model()->index(row - 1, column)).translated(origin);
+    };
+    const QColor windowColour = grid->palette().color(QPalette::Base);
+
+    QCOMPARE(pixelIn(image, cell(0, 1)), QColor(255, 0, 0));
+    QCOMPARE(pixelIn(image, cell(0, 2)), QColor(0, 0, 255));     // lower case is read
+    QCOMPARE(pixelIn(image, cell(0, 3)), QColor(18, 52, 5));     // blue pair is the single "5"
+    QCOMPARE(pixelIn(image, cell(0, 4)), windowColour);          // FF8: no blue pair
+    QCOMPARE(pixelIn(image, cell(0, 5)), windowColour);          // empty entry
+    QCOMPARE(pixelIn(image, cell(0, 6)), QColor(171, 205, 239)); // first six characters
+
+    // Codes black on white, from the cell's very corner; the long one cut at the edge.
+    const QRect code = cell(1, 6);
+    QCOMPARE(pixelIn(image, code, { code.width() - 1, 1 }), QColor(Qt::white));
+    bool dark = false;
+    for (int x = 0; x < 3 && !dark; ++x) {
+        for (int y = 0; y < code.height() && !dark; ++y)
+            dark = image.pixelColor(code.left() + x, code.top() + y).lightness() < 100;
+    }
+    QVERIFY2(dark, "text starts at the cell's left edge");
+    const int beyond = code.right() + 4;
+    for (int y = code.top(); y <= code.bottom(); ++y)
+        QCOMPARE(image.pixelColor(beyond, y), windowColour);
+
+    // The title row: white on grey.
+    const QRect title = grid->horizontalHeader()->geometry();
+    const QColor titleBack = image.pixelColor(title.left() + 45, title.top() + 16);
+    QCOMPARE(titleBack, QColor(128, 128, 128));
+    bool white = false;
+    for (int x = title.left(); x < title.left() + 40 && !white; ++x) {
+        for (int y = title.top(); y < title.top() + 17 && !white; ++y)
+            white = image.pixelColor(x, y) == QColor(Qt::white);
+    }
+    QVERIFY(white);
+    form2.close();
+}
+
+void tst_BaseWindow::currentRowMarkedOnlyWhereTheSwatchFails()
+{
+    writeBase("FF8\r\nFF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    TForm2 &form2 = windows.form2;
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+    BaseGrid *grid = form2.StringGrid1;
+    const QPoint origin = grid->viewport()->mapTo(grid, QPoint(0, 0));
+    const QRect failing = grid->visualRect(grid->model()->index(0, 0)).translated(origin);
+    const QRect red = grid->visualRect(grid->model()->index(1, 0)).translated(origin);
+
+    QImage image = grid->grab().toImage();
+    QCOMPARE(pixelIn(image, failing), grid->palette().color(QPalette::Highlight));
+    QCOMPARE(pixelIn(image, red), QColor(255, 0, 0));
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    image = grid->grab().toImage();
+    QCOMPARE(pixelIn(image, failing), grid->palette().color(QPalette::Base));
+    QCOMPARE(pixelIn(image, red), QColor(255, 0, 0));
+    form2.close();
+}
+
+void tst_BaseWindow::selectBringsEntryIntoEditor_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("red");
+
+    QTest::newRow("complete code") << 2 << "C80000" << 200;
+    QTest::newRow("lower case stays") << 3 << "0a0000" << 10;
+    QTest::newRow("incomplete entry changes nothing else") << 1 << "FF8" << 0;
+}
+
+void tst_BaseWindow::selectBringsEntryIntoEditor()
+{
+    QFETCH(int, row);
+    QFETCH(QString, code);
+    QFETCH(int, red);
+
+    writeBase("FF8\r\nC80000\r\n0a0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    bool closedBeforeEditor = false;
+    connect(windows.form1.color, &LimitedEdit::changed, this,
+        [&] { closedBeforeEditor = !windows.form2.isVisible(); });
+    windows.viewBase([&] {
+        windows.form2.StringGrid1->setCurrentIndex(
+            windows.form2.StringGrid1->model()->index(row - 1, 1));
+        windows.form2.Button6->click();
+    });
+    QCOMPARE(windows.form1.color->text(), code);
+    QCOMPARE(windows.form1.RBar->position(), red);
+    QVERIFY(closedBeforeEditor);
+}
+
+void tst_BaseWindow::doubleClickSelects()
+{
+    writeBase("111111\r\n222222\r\n333333\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    BaseGrid *grid = windows.form2.StringGrid1;
+    windows.viewBase([&] {
+        const QRect third = grid->visualRect(grid->model()->index(2, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, third.center());
+    });
+    QCOMPARE(windows.form1.color->text(), u"333333"_s);
+
+    // On the fixed title row, the double click selects the entry that is current.
+    windows.viewBase([&] {
+        QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+    });
+    QCOMPARE(windows.form1.color->text(), u"333333"_s);
+    QCOMPARE(windows.form2.baseList().currentRow(), 3);
+}
+
+void tst_BaseWindow::emptyBaseMakesTitleRowCurrent()
+{
+    writeBase("");
+    Windows windows;
+    QVERIFY(windows.show());
+    const BaseList &list = windows.form2.baseList();
+    QCOMPARE(list.RowCount(), 1);
+    QVERIFY(!list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 0);
+    windows.viewBase([&] {
+        QVERIFY(windows.form2.StringGrid1->horizontalHeader()->isHidden());
+        windows.form2.Button3->click(); // fewer than three rows: nothing
+        QCOMPARE(list.RowCount(), 1);
+        windows.form2.Button6->click();
+    });
+    QCOMPARE(windows.form1.color->text(), u"Код"_s);
+    QCOMPARE(windows.form1.RBar->position(), 0);
+}
+
+void tst_BaseWindow::deleteRules()
+{
+    writeBase("AAAAAA\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    BaseList &list = windows.form2.baseList();
+    TForm2 &form2 = windows.form2;
+    windows.viewBase([&] {
+        form2.Button3->click(); // the only entry stays
+        QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s }));
+        form2.Button1->click();
+    });
+
+    for (const char *code : { "BBBBBB", "CCCCCC" }) {
+        windows.form1.color->setText(QString::fromLatin1(code));
+        windows.form1.N4->trigger();
+    }
+    windows.viewBase([&] {
+        // Deleting the first of three moves the others up; the next one is current.
+        form2.StringGrid1->setCurrentIndex(form2.StringGrid1->model()->index(0, 0));
+        form2.Button3->click();
+        QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s, u"CCCCCC"_s }));
+        QCOMPARE(list.currentRow(), 1);
+        QCOMPARE(form2.StringGrid1->currentIndex().row(), 0);
+        // Deleting the last row makes the new last row current.
+        form2.StringGrid1->setCurrentIndex(form2.StringGrid1->model()->index(1, 0));
+        form2.Button3->click();
+        QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s }));
+        QCOMPARE(list.currentRow(), 1);
+        QCOMPARE(form2.StringGrid1->model()->rowCount(), 1);
+        form2.Button1->click();
+    });
+    QCOMPARE(readBase(), QByteArray("AAAAAA\r\n")); // closing the window never saves
+}
+
+void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
+{
+    writeBase("AAAAAA\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"BBBBBB"_s);
+    windows.form1.N4->trigger();
+    windows.viewBase([&] {
+        windows.form2.Button2->click();
+        QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
+
+        // A folder in the file's place: the box names the error, the window stays open.
+        removeBase();
+        QVERIFY(QDir().mkdir(basePath()));
+        ModalAnswerer answerer;
+        windows.form2.Button2->click();
+        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 21."_s }));
+        QVERIFY(windows.form2.isVisible());
+        QDir().rmdir(basePath());
+
+        // Saving on request creates a missing file.
+        windows.form2.Button2->click();
+        QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
+        windows.form2.Button1->click();
+    });
+}
+
+QTEST_MAIN(tst_BaseWindow)
+#include "tst_basewindow.moc"
