@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 scripts/setup.sh --test
 jobs=$(nproc)
 
+# The code follows .clang-format.
+git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINTORA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
