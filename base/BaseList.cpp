@@ -1,0 +1,122 @@
+#include "BaseList.h"
+
+#include "Cp1251.h"
+
+#include <algorithm>
+
+BaseList::BaseList()
+    : m_rows(1)
+{
+}
+
+void BaseList::setRowCount(int count)
+{
+    const auto entries = std::size_t(std::max(count, 1) - 1);
+    for (auto row = m_rows.begin() + qsizetype(std::min(entries, m_rows.size()));
+         row != m_rows.end(); ++row)
+        m_unusedBytes += row->length;
+    m_rows.resize(entries);
+    rowsChanged();
+}
+
+QByteArrayView BaseList::cellText(int column, int row) const
+{
+    if (row == 0)
+        return column == 0 ? m_colourTitle : m_codeTitle;
+    if (column == 0 || row < 0 || row >= RowCount())
+        return {};
+    const Slot &slot = m_rows[std::size_t(row - 1)];
+    return QByteArrayView(m_pool.data() + slot.offset, slot.length);
+}
+
+void BaseList::setCellText(int column, int row, QByteArrayView text)
+{
+    if (row == 0) {
+        (column == 0 ? m_colourTitle : m_codeTitle) = text.toByteArray();
+        return;
+    }
+    Q_ASSERT(column == 1);
+    if (column != 1 || row < 0 || row >= RowCount())
+        return;
+    if (!m_pool.empty() && text.data() >= m_pool.data()
+        && text.data() < m_pool.data() + m_pool.size()) {
+        setCellText(column, row, text.toByteArray()); // the pool may move under the view
+        return;
+    }
+    Slot &slot = m_rows[std::size_t(row - 1)];
+    if (text.size() <= slot.length) {
+        std::copy(text.begin(), text.end(), m_pool.begin() + slot.offset);
+        m_unusedBytes += slot.length - text.size();
+    } else {
+        // A longer text goes to the end of the pool, so no other row moves.
+        m_unusedBytes += slot.length;
+        slot.offset = qsizetype(m_pool.size());
+        m_pool.insert(m_pool.end(), text.begin(), text.end());
+    }
+    slot.length = text.size();
+    compactIfWasteful();
+}
+
+void BaseList::setCurrentRow(int row)
+{
+    const int first = m_titleRowFixed ? 1 : 0;
+    m_currentRow = std::clamp(row, first, std::max(first, RowCount() - 1));
+}
+
+void BaseList::reserve(qsizetype entries, qsizetype textBytes)
+{
+    m_rows.reserve(std::size_t(entries));
+    m_pool.reserve(std::size_t(textBytes));
+}
+
+void BaseList::addCurrent(const QString &codeFieldText)
+{
+    setRowCount(RowCount() + 1);
+    setCellText(1, RowCount() - 1, Cp1251::encode(codeFieldText));
+}
+
+void BaseList::DeleteBaseRow(int row)
+{
+    if (row < 1)
+        return;
+    if (m_rows.empty()) {
+        setRowCount(0);
+        return;
+    }
+    // Copying each following text up one row and dropping the last row comes to cutting
+    // this row out; a row past the end just shortens the list.
+    const auto cut = m_rows.begin() + (std::min(row, RowCount() - 1) - 1);
+    m_unusedBytes += cut->length;
+    m_rows.erase(cut);
+    rowsChanged();
+}
+
+std::size_t BaseList::memoryBytes() const
+{
+    return m_pool.capacity() + m_rows.capacity() * sizeof(Slot)
+        + std::size_t(m_colourTitle.capacity() + m_codeTitle.capacity());
+}
+
+void BaseList::rowsChanged()
+{
+    if (RowCount() == 1)
+        m_titleRowFixed = false;
+    setCurrentRow(m_currentRow);
+    compactIfWasteful();
+}
+
+// Rewriting the pool once half of it is unused keeps every change linear overall.
+void BaseList::compactIfWasteful()
+{
+    if (m_unusedBytes < 4096 || m_unusedBytes * 2 < qsizetype(m_pool.size()))
+        return;
+    std::vector<char> pool;
+    pool.reserve(m_pool.size() - std::size_t(m_unusedBytes));
+    for (Slot &slot : m_rows) {
+        const auto from = m_pool.begin() + slot.offset;
+        slot.offset = qsizetype(pool.size());
+        pool.insert(pool.end(), from, from + slot.length);
+    }
+    m_pool.swap(pool);
+    m_unusedBytes = 0;
+}

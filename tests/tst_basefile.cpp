@@ -1,0 +1,792 @@
+// The colour base list, its Windows-1251 texts and the base file: reading rules, saving,
+// failures at every step, and the real disk.
+#include "BaseFile.h"
+#include "BaseList.h"
+#include "Cp1251.h"
+#include "FileLayerDoubles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+using Entries = QList<QByteArray>;
+using Call = FaultyFiles::Call;
+
+namespace {
+
+const QString Path = u"/base/base.txt"_s;
+
+// The column-1 texts of the entry rows.
+Entries entriesOf(const BaseList &list)
+{
+    Entries entries;
+    for (int row = 1; row < list.RowCount(); ++row)
+        entries.append(list.cellText(1, row).toByteArray());
+    return entries;
+}
+
+QByteArray cellOf(const BaseList &list, int column, int row)
+{
+    return list.cellText(column, row).toByteArray();
+}
+
+BaseList listOf(const Entries &entries)
+{
+    BaseList list;
+    list.setRowCount(int(entries.size()) + 1);
+    for (int row = 1; row < list.RowCount(); ++row)
+        list.setCellText(1, row, entries[row - 1]);
+    return list;
+}
+
+// Enough entries for several write blocks.
+Entries manyEntries()
+{
+    Entries entries;
+    for (int i = 0; i < 3 * BaseWriteBlock / 8; ++i)
+        entries.append(QByteArray::number(i, 16).rightJustified(6, '0').toUpper());
+    return entries;
+}
+
+QByteArray fileBytes(const Entries &entries)
+{
+    QByteArray bytes;
+    for (const QByteArray &entry : entries)
+        bytes += entry + "\r\n";
+    return bytes;
+}
+
+// The message of the IOError the call raises, or a null text when it raises none.
+template <typename Run> QString failureOf(Run run)
+{
+    try {
+        run();
+    } catch (const IOError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size());
+}
+
+QStringList namesIn(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray titleBytes(const char16_t *text)
+{
+    return Cp1251::encode(QStringView(text));
+}
+
+} // namespace
+
+class tst_BaseFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listAsCreated();
+    void setRowCount_data();
+    void setRowCount();
+    void rowCountDropsAndAddsRows();
+    void titleRowUnfixedForGood();
+    void currentRowStaysOnExistingRows();
+    void addCurrent();
+    void deleteBaseRow_data();
+    void deleteBaseRow();
+    void deleteKeepsTitleRow();
+
+    void cp1251Decode_data();
+    void cp1251Decode();
+    void cp1251Encode_data();
+    void cp1251Encode();
+    void cp1251UpperHalfRoundTrip();
+
+    void reading_data();
+    void reading();
+    void loadSetsTitles();
+    void loadEmptyFile();
+    void roundTrip_data();
+    void roundTrip();
+    void saveWritesEntryRowsOnly_data();
+    void saveWritesEntryRowsOnly();
+
+    void ioErrorMessages_data();
+    void ioErrorMessages();
+    void errnoMapping_data();
+    void errnoMapping();
+    void loadFailure_data();
+    void loadFailure();
+    void saveFailure_data();
+    void saveFailure();
+
+    void baseFilePathBesideExecutable();
+    void baseFileExistsOnlyForFiles();
+    void diskRoundTrip();
+    void diskErrors_data();
+    void diskErrors();
+    void oldFileSurvivesInjectedFailure_data();
+    void oldFileSurvivesInjectedFailure();
+    void oldFileSurvivesFullDisk_data();
+    void oldFileSurvivesFullDisk();
+    void directWriteWhenFolderIsReadOnly();
+};
+
+void tst_BaseFile::listAsCreated()
+{
+    const BaseList list;
+    QCOMPARE(list.RowCount(), 2);
+    QCOMPARE(cellOf(list, 1, 1), QByteArray());
+    QCOMPARE(cellOf(list, 0, 0), QByteArray());
+    QCOMPARE(cellOf(list, 1, 0), QByteArray());
+    QVERIFY(list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 1);
+    QCOMPARE(list.columnWidth(0), 50);
+    QCOMPARE(list.columnWidth(1), 50);
+}
+
+void tst_BaseFile::setRowCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("grow") << 5 << 5 << true << 1;
+    QTest::newRow("same") << 2 << 2 << true << 1;
+    QTest::newRow("one") << 1 << 1 << false << 0;
+    QTest::newRow("zero gives one") << 0 << 1 << false << 0;
+    QTest::newRow("negative gives one") << -3 << 1 << false << 0;
+}
+
+void tst_BaseFile::setRowCount()
+{
+    QFETCH(int, count);
+    BaseList list;
+    list.setRowCount(count);
+    QTEST(list.RowCount(), "rowCount");
+    QTEST(list.titleRowFixed(), "fixed");
+    QTEST(list.currentRow(), "current");
+    QCOMPARE(entriesOf(list), Entries(list.RowCount() - 1));
+}
+
+void tst_BaseFile::rowCountDropsAndAddsRows()
+{
+    BaseList list = listOf({ "A", "B", "C" });
+    list.setRowCount(2);
+    QCOMPARE(entriesOf(list), Entries({ "A" }));
+    list.setRowCount(4);
+    QCOMPARE(entriesOf(list), Entries({ "A", "", "" }));
+}
+
+void tst_BaseFile::titleRowUnfixedForGood()
+{
+    BaseList list;
+    list.setRowCount(1);
+    QVERIFY(!list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 0);
+
+    list.setRowCount(4);
+    QVERIFY(!list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 0);
+    list.setCurrentRow(2);
+    list.setCurrentRow(0);
+    QCOMPARE(list.currentRow(), 0);
+}
+
+void tst_BaseFile::currentRowStaysOnExistingRows()
+{
+    BaseList list = listOf({ "A", "B", "C", "D" });
+    list.setCurrentRow(0);
+    QCOMPARE(list.currentRow(), 1); // the fixed title row cannot be current
+    list.setCurrentRow(99);
+    QCOMPARE(list.currentRow(), 4);
+    list.setRowCount(3);
+    QCOMPARE(list.currentRow(), 2);
+}
+
+void tst_BaseFile::addCurrent()
+{
+    BaseList list = listOf({});
+    list.addCurrent(u"FF0000"_s);
+    list.addCurrent(u"FF0000"_s);
+    list.addCurrent(u"FF8"_s);
+    list.addCurrent(u"Жёлтый €"_s);
+    list.addCurrent(u"☺"_s);
+    QCOMPARE(list.RowCount(), 6);
+    QCOMPARE(entriesOf(list),
+        Entries({ "FF0000", "FF0000", "FF8", "\xC6\xB8\xEB\xF2\xFB\xE9 \x88", "?" }));
+}
+
+void tst_BaseFile::deleteBaseRow_data()
+{
+    QTest::addColumn<Entries>("before");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Entries>("after");
+
+    const Entries three = { "FF0000", "00FF00", "0000FF" };
+    QTest::newRow("last row") << three << 3 << Entries({ "FF0000", "00FF00" });
+    QTest::newRow("first of three") << three << 1 << Entries({ "00FF00", "0000FF" });
+    QTest::newRow("middle") << three << 2 << Entries({ "FF0000", "0000FF" });
+    QTest::newRow("only entry") << Entries({ "A" }) << 1 << Entries();
+    QTest::newRow("below the rows shortens") << three << 7 << Entries({ "FF0000", "00FF00" });
+    QTest::newRow("title row does nothing") << three << 0 << three;
+    QTest::newRow("negative does nothing") << three << -1 << three;
+}
+
+void tst_BaseFile::deleteBaseRow()
+{
+    QFETCH(Entries, before);
+    QFETCH(int, row);
+    BaseList list = listOf(before);
+    list.DeleteBaseRow(row);
+    QTEST(entriesOf(list), "after");
+}
+
+void tst_BaseFile::deleteKeepsTitleRow()
+{
+    MemoryFiles files;
+    files.files.insert(Path, "A\r\nB\r\nC\r\n");
+    BaseList list;
+    loadBase(list, Path, files);
+    list.setCurrentRow(3);
+    list.DeleteBaseRow(3);
+    QCOMPARE(list.currentRow(), 2); // the new last row
+    list.DeleteBaseRow(0);
+    QCOMPARE(cellOf(list, 1, 0), titleBytes(u"Код"));
+    QCOMPARE(cellOf(list, 0, 0), titleBytes(u"Цвет"));
+    QCOMPARE(entriesOf(list), Entries({ "A", "B" }));
+}
+
+void tst_BaseFile::cp1251Decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ascii") << QByteArray("FF00aa #") << u"FF00aa #"_s;
+    QTest::newRow("title") << QByteArray("\xCA\xEE\xE4") << u"Код"_s;
+    QTest::newRow("alphabet ends") << QByteArray("\xC0\xDF\xE0\xFF") << u"АЯая"_s;
+    QTest::newRow("yo, numero, euro") << QByteArray("\xA8\xB8\xB9\x88") << u"Ёё№€"_s;
+    QTest::newRow("undefined 0x98") << QByteArray("\x98") << u"\uFFFD"_s;
+    QTest::newRow("nul kept") << QByteArray("A\0B", 3) << QStringView(u"A\0B", 3).toString();
+}
+
+void tst_BaseFile::cp1251Decode()
+{
+    QFETCH(QByteArray, bytes);
+    QTEST(Cp1251::decode(bytes), "text");
+}
+
+void tst_BaseFile::cp1251Encode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("ascii") << u"00FF00"_s << QByteArray("00FF00");
+    QTest::newRow("title") << u"Цвет"_s << QByteArray("\xD6\xE2\xE5\xF2");
+    QTest::newRow("yo, numero, euro") << u"Ёё№€"_s << QByteArray("\xA8\xB8\xB9\x88");
+    QTest::newRow("no such byte") << u"a☺b"_s << QByteArray("a?b");
+    QTest::newRow("outside the BMP") << u"a😀b"_s << QByteArray("a?b");
+    QTest::newRow("replacement character") << u"\uFFFD"_s << QByteArray("?");
+}
+
+void tst_BaseFile::cp1251Encode()
+{
+    QFETCH(QString, text);
+    QTEST(Cp1251::encode(text), "bytes");
+}
+
+void tst_BaseFile::cp1251UpperHalfRoundTrip()
+{
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte == 0x98)
+            continue;
+        const QByteArray bytes(1, char(byte));
+        QCOMPARE(Cp1251::encode(Cp1251::decode(bytes)), bytes);
+    }
+}
+
+void tst_BaseFile::reading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Entries>("entries");
+
+    QTest::newRow("three lines") << QByteArray("FF0000\r\n00FF00\r\n0000FF\r\n")
+                                 << Entries({ "FF0000", "00FF00", "0000FF" });
+    QTest::newRow("blank line") << QByteArray("A\r\n\r\nB\r\n") << Entries({ "A", "", "B" });
+    QTest::newRow("lone LF") << QByteArray("A\nB\n") << Entries({ "A", "B" });
+    QTest::newRow("lone CR dropped") << QByteArray("AB\rCD\r\n") << Entries({ "ABCD" });
+    QTest::newRow("CR CR LF") << QByteArray("AB\r\r\nC\r\n") << Entries({ "AB", "C" });
+    QTest::newRow("CR at the end") << QByteArray("AB\r") << Entries({ "AB" });
+    QTest::newRow("no final line end") << QByteArray("A\r\nB") << Entries({ "A", "B" });
+    QTest::newRow("empty file") << QByteArray() << Entries();
+    QTest::newRow("line ends only") << QByteArray("\r\n\n") << Entries({ "", "" });
+    QTest::newRow("26 inside a line") << QByteArray("AB\x1A"
+                                                    "CD\r\nEF\r\n")
+                                      << Entries({ "AB", "EF" });
+    QTest::newRow("26 inside the last line") << QByteArray("A\nB\x1A"
+                                                           "C")
+                                             << Entries({ "A", "B" });
+    QTest::newRow("26, CR and 26 skipped") << QByteArray("A\x1A"
+                                                         "B\x1A\rC\nD")
+                                           << Entries({ "A", "D" });
+    QTest::newRow("26 starts the file") << QByteArray("\x1A"
+                                                      "AB\r\nCD\r\n")
+                                        << Entries();
+    QTest::newRow("26 starts a line") << QByteArray("AB\r\n\x1A"
+                                                    "CD\r\nEF\r\n")
+                                      << Entries({ "AB" });
+    QTest::newRow("26 after a lone CR") << QByteArray("\r\x1A"
+                                                      "X\nY\n")
+                                        << Entries({ "", "Y" });
+    QTest::newRow("not a code") << QByteArray("hello world\r\n") << Entries({ "hello world" });
+    QTest::newRow("Windows-1251 bytes")
+        << QByteArray("\xCA\xEE\xE4\r\n") << Entries({ "\xCA\xEE\xE4" });
+    QTest::newRow("nul bytes") << QByteArray("A\0B\n", 4) << Entries({ QByteArray("A\0B", 3) });
+    const QByteArray longLine(BaseReadBlock + 1000, 'x');
+    QTest::newRow("a line longer than a read") << longLine + "\r\nB" << Entries({ longLine, "B" });
+}
+
+// Each fixture is read with reads of several sizes, so that every rule also meets a read
+// boundary at every byte.
+void tst_BaseFile::reading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Entries, entries);
+    for (const qsizetype chunk : { qsizetype(1), qsizetype(2), qsizetype(3), BaseReadBlock }) {
+        MemoryFiles files;
+        files.chunkSize = chunk;
+        files.files.insert(Path, bytes);
+        BaseList list;
+        loadBase(list, Path, files);
+        QCOMPARE(entriesOf(list), entries);
+        QCOMPARE(list.RowCount(), int(entries.size()) + 1);
+        QCOMPARE(files.openFiles, 0);
+    }
+}
+
+void tst_BaseFile::loadSetsTitles()
+{
+    MemoryFiles files;
+    files.files.insert(Path, "FF0000\r\n");
+    BaseList list;
+    loadBase(list, Path, files);
+    QCOMPARE(cellOf(list, 0, 0), titleBytes(u"Цвет"));
+    QCOMPARE(cellOf(list, 1, 0), titleBytes(u"Код"));
+    QCOMPARE(Cp1251::decode(list.cellText(1, 0)), u"Код"_s);
+    QCOMPARE(list.columnWidth(0), 50);
+    QCOMPARE(list.columnWidth(1), 80);
+    QVERIFY(list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 1);
+}
+
+void tst_BaseFile::loadEmptyFile()
+{
+    MemoryFiles files;
+    files.files.insert(Path, QByteArray());
+    BaseList list;
+    loadBase(list, Path, files);
+    QCOMPARE(list.RowCount(), 1);
+    QVERIFY(!list.titleRowFixed());
+    QCOMPARE(list.currentRow(), 0);
+    QCOMPARE(cellOf(list, 1, 0), titleBytes(u"Код"));
+
+    list.addCurrent(u"FF8000"_s);
+    QCOMPARE(entriesOf(list), Entries({ "FF8000" }));
+    QVERIFY(!list.titleRowFixed());
+    saveBase(list, Path, files);
+    QCOMPARE(files.files.value(Path), QByteArray("FF8000\r\n"));
+}
+
+void tst_BaseFile::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray three("FF0000\r\n00FF00\r\n0000FF\r\n");
+    QTest::newRow("three lines") << three << three;
+    QTest::newRow("blank line") << QByteArray("A\r\n\r\nB\r\n") << QByteArray("A\r\n\r\nB\r\n");
+    QTest::newRow("lone LF") << QByteArray("A\nB\n") << QByteArray("A\r\nB\r\n");
+    QTest::newRow("no final line end") << QByteArray("A\r\nB") << QByteArray("A\r\nB\r\n");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QByteArray upperHalf;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        upperHalf.append(char(byte));
+    QTest::newRow("bytes 0x80 to 0xFF") << upperHalf + "\r\n" << upperHalf + "\r\n";
+}
+
+void tst_BaseFile::roundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    MemoryFiles files;
+    files.files.insert(Path, bytes);
+    BaseList list;
+    loadBase(list, Path, files);
+    saveBase(list, Path, files);
+    QTEST(files.files.value(Path), "saved");
+}
+
+void tst_BaseFile::saveWritesEntryRowsOnly_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("as created: one empty entry") << 2 << QByteArray("\r\n");
+    QTest::newRow("title row alone: empty file") << 1 << QByteArray();
+    QTest::newRow("three empty entries") << 4 << QByteArray("\r\n\r\n\r\n");
+}
+
+void tst_BaseFile::saveWritesEntryRowsOnly()
+{
+    QFETCH(int, rowCount);
+    MemoryFiles files;
+    BaseList list;
+    list.setCellText(0, 0, "title");
+    list.setCellText(1, 0, "title");
+    list.setRowCount(rowCount);
+    saveBase(list, Path, files);
+    QTEST(files.files.value(Path), "saved");
+    QCOMPARE(files.openFiles, 0);
+}
+
+void tst_BaseFile::ioErrorMessages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("2") << 2 << u"File not found"_s;
+    QTest::newRow("3") << 3 << u"Invalid filename"_s;
+    QTest::newRow("4") << 4 << u"Too many open files"_s;
+    QTest::newRow("5") << 5 << u"File access denied"_s;
+    QTest::newRow("32") << 32 << u"I/O error 32"_s;
+    QTest::newRow("112") << 112 << u"I/O error 112"_s;
+}
+
+void tst_BaseFile::ioErrorMessages()
+{
+    QFETCH(int, code);
+    const IOError error(code);
+    QCOMPARE(error.code(), code);
+    QTEST(error.message(), "message");
+}
+
+void tst_BaseFile::errnoMapping_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("ENOENT") << ENOENT << 2 << u"File not found"_s;
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3 << u"Invalid filename"_s;
+    QTest::newRow("ENOTDIR") << ENOTDIR << 3 << u"Invalid filename"_s;
+    QTest::newRow("EINVAL") << EINVAL << 3 << u"Invalid filename"_s;
+    QTest::newRow("ELOOP") << ELOOP << 3 << u"Invalid filename"_s;
+    QTest::newRow("EMFILE") << EMFILE << 4 << u"Too many open files"_s;
+    QTest::newRow("ENFILE") << ENFILE << 4 << u"Too many open files"_s;
+    QTest::newRow("EACCES") << EACCES << 5 << u"File access denied"_s;
+    QTest::newRow("EPERM") << EPERM << 5 << u"File access denied"_s;
+    QTest::newRow("EROFS") << EROFS << 5 << u"File access denied"_s;
+    QTest::newRow("ENOSPC") << ENOSPC << 28 << u"I/O error 28"_s;
+    QTest::newRow("EISDIR") << EISDIR << 21 << u"I/O error 21"_s;
+    QTest::newRow("EIO is no access failure") << EIO << 5 << u"I/O error 5"_s;
+}
+
+void tst_BaseFile::errnoMapping()
+{
+    QFETCH(int, error);
+    const IOError failure = IOError::fromErrno(error);
+    QTEST(failure.code(), "code");
+    QTEST(failure.message(), "message");
+}
+
+void tst_BaseFile::loadFailure_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Entries>("entries");
+
+    // "AB\nCD\nEF" in reads of 4 bytes: "AB\nC", "D\nEF", then the end.
+    QTest::newRow("open") << Call::OpenInput << 1 << ENOENT << qsizetype(4) << u"File not found"_s
+                          << Entries({ "" });
+    QTest::newRow("open, too many files") << Call::OpenInput << 1 << EMFILE << qsizetype(4)
+                                          << u"Too many open files"_s << Entries({ "" });
+    QTest::newRow("first read") << Call::Read << 1 << EIO << qsizetype(4) << u"I/O error 5"_s
+                                << Entries({ "" });
+    QTest::newRow("second read drops the partly read line")
+        << Call::Read << 2 << EIO << qsizetype(4) << u"I/O error 5"_s << Entries({ "AB", "" });
+    QTest::newRow("read at a line end") << Call::Read << 3 << EACCES << qsizetype(3)
+                                        << u"File access denied"_s << Entries({ "AB", "CD", "" });
+    QTest::newRow("read of the end drops the unended line")
+        << Call::Read << 3 << EIO << qsizetype(4) << u"I/O error 5"_s
+        << Entries({ "AB", "CD", "" });
+    QTest::newRow("close") << Call::Close << 1 << EIO << qsizetype(4) << u"I/O error 5"_s
+                           << Entries({ "AB", "CD", "EF" });
+}
+
+void tst_BaseFile::loadFailure()
+{
+    QFETCH(Call, call);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(qsizetype, chunk);
+    MemoryFiles memory;
+    memory.chunkSize = chunk;
+    memory.files.insert(Path, "AB\nCD\nEF");
+    FaultyFiles files(memory, call, nth, error);
+    BaseList list;
+
+    QTEST(failureOf([&] { loadBase(list, Path, files); }), "message");
+    QTEST(entriesOf(list), "entries");
+    QCOMPARE(cellOf(list, 0, 0), QByteArray());
+    QCOMPARE(cellOf(list, 1, 0), QByteArray());
+    QCOMPARE(list.columnWidth(1), 50);
+    QVERIFY(list.titleRowFixed());
+    QCOMPARE(memory.openFiles, 0);
+}
+
+void tst_BaseFile::saveFailure_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("create, access") << Call::CreateOutput << 1 << EACCES << u"File access denied"_s;
+    QTest::newRow("create, read-only")
+        << Call::CreateOutput << 1 << EROFS << u"File access denied"_s;
+    QTest::newRow("create, bad name")
+        << Call::CreateOutput << 1 << ENAMETOOLONG << u"Invalid filename"_s;
+    QTest::newRow("first write") << Call::Write << 1 << ENOSPC << u"I/O error 28"_s;
+    QTest::newRow("second write") << Call::Write << 2 << EIO << u"I/O error 5"_s;
+    QTest::newRow("commit") << Call::Commit << 1 << ENOSPC << u"I/O error 28"_s;
+}
+
+void tst_BaseFile::saveFailure()
+{
+    QFETCH(Call, call);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    MemoryFiles memory;
+    memory.files.insert(Path, "OLD\r\n");
+    FaultyFiles files(memory, call, nth, error);
+    const BaseList list = listOf(manyEntries());
+
+    QTEST(failureOf([&] { saveBase(list, Path, files); }), "message");
+    QCOMPARE(memory.files.value(Path), QByteArray("OLD\r\n"));
+    QCOMPARE(memory.openFiles, 0);
+
+    // The failure leaves nothing behind that could stop the next save.
+    saveBase(list, Path, files);
+    QCOMPARE(memory.files.value(Path), fileBytes(manyEntries()));
+}
+
+void tst_BaseFile::baseFilePathBesideExecutable()
+{
+    QCOMPARE(baseFilePath(), QCoreApplication::applicationDirPath() + u"/base.txt"_s);
+    QVERIFY(baseFilePath().startsWith(QDir::separator()));
+}
+
+void tst_BaseFile::baseFileExistsOnlyForFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(!baseFileExists(dir.filePath(u"base.txt"_s)));
+    writeAll(dir.filePath(u"base.txt"_s), "FF0000\r\n");
+    QVERIFY(baseFileExists(dir.filePath(u"base.txt"_s)));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    QVERIFY(!baseFileExists(dir.filePath(u"folder"_s)));
+}
+
+void tst_BaseFile::diskRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"base.txt"_s);
+    QByteArray allBytes;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        if (byte != '\n' && byte != '\r' && byte != 26)
+            allBytes.append(char(byte));
+    }
+    const QByteArray bytes = "FF0000\r\n\r\n" + allBytes + "\r\n0000ff\n12345";
+    writeAll(path, bytes);
+    const int descriptors = openDescriptors();
+
+    BaseList list;
+    loadBase(list, path, diskFiles());
+    QCOMPARE(entriesOf(list), Entries({ "FF0000", "", allBytes, "0000ff", "12345" }));
+    saveBase(list, path, diskFiles());
+    QCOMPARE(readAll(path), "FF0000\r\n\r\n" + allBytes + "\r\n0000ff\r\n12345\r\n");
+    QCOMPARE(namesIn(dir.path()), QStringList { u"base.txt"_s });
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+void tst_BaseFile::diskErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("loadMessage");
+    QTest::addColumn<QString>("saveMessage");
+
+    QTest::newRow("missing file") << u"base.txt"_s << u"File not found"_s << QString();
+    QTest::newRow("folder named base.txt")
+        << u"folder/base.txt"_s << u"I/O error 21"_s << u"I/O error 21"_s;
+    QTest::newRow("path through a file")
+        << u"plain/base.txt"_s << u"Invalid filename"_s << u"Invalid filename"_s;
+    QTest::newRow("missing folder")
+        << u"missing/base.txt"_s << u"File not found"_s << u"File not found"_s;
+    QTest::newRow("name too long")
+        << QString(300, u'x') << u"Invalid filename"_s << u"Invalid filename"_s;
+}
+
+void tst_BaseFile::diskErrors()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(u"folder/base.txt"_s));
+    writeAll(dir.filePath(u"plain"_s), "not a folder");
+    const QString path = dir.filePath(name);
+    const int descriptors = openDescriptors();
+
+    BaseList list;
+    QTEST(failureOf([&] { loadBase(list, path, diskFiles()); }), "loadMessage");
+    QCOMPARE(list.RowCount(), 2);
+    QCOMPARE(cellOf(list, 1, 1), QByteArray());
+    QTEST(failureOf([&] { saveBase(list, path, diskFiles()); }), "saveMessage");
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+void tst_BaseFile::oldFileSurvivesInjectedFailure_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("nth");
+
+    QTest::newRow("first write") << Call::Write << 1;
+    QTest::newRow("third write") << Call::Write << 3;
+    QTest::newRow("commit") << Call::Commit << 1;
+}
+
+void tst_BaseFile::oldFileSurvivesInjectedFailure()
+{
+    QFETCH(Call, call);
+    QFETCH(int, nth);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"base.txt"_s);
+    writeAll(path, "OLD\r\n");
+    const int descriptors = openDescriptors();
+    FaultyFiles files(diskFiles(), call, nth, ENOSPC);
+    const BaseList list = listOf(manyEntries());
+
+    QCOMPARE(failureOf([&] { saveBase(list, path, files); }), u"I/O error 28"_s);
+    QCOMPARE(readAll(path), QByteArray("OLD\r\n"));
+    QCOMPARE(namesIn(dir.path()), QStringList { u"base.txt"_s });
+    QCOMPARE(openDescriptors(), descriptors);
+
+    saveBase(list, path, files);
+    QCOMPARE(readAll(path), fileBytes(manyEntries()));
+}
+
+void tst_BaseFile::oldFileSurvivesFullDisk_data()
+{
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<int>("entries");
+
+    QTest::newRow("list far bigger than the disk") << 0 << 25000;
+    // Smaller than Qt's write buffer: a buffered QSaveFile commits a cut file here.
+    QTest::newRow("list bigger than the space left") << 52 * 1024 << 1500;
+}
+
+void tst_BaseFile::oldFileSurvivesFullDisk()
+{
+    QFETCH(int, filler);
+    QFETCH(int, entries);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("Mounting a small tmpfs needs root");
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString path = dir.filePath(u"base.txt"_s);
+    saveBase(listOf({ "OLD" }), path, diskFiles());
+    writeAll(dir.filePath(u"filler"_s), QByteArray(filler, '\0'));
+    const int descriptors = openDescriptors();
+
+    const BaseList big = listOf(Entries(entries, "FF0000"));
+    QCOMPARE(failureOf([&] { saveBase(big, path, diskFiles()); }), u"I/O error 28"_s);
+    QCOMPARE(readAll(path), QByteArray("OLD\r\n"));
+    QCOMPARE(namesIn(dir.path()), QStringList({ u"base.txt"_s, u"filler"_s }));
+    QCOMPARE(openDescriptors(), descriptors);
+
+    saveBase(listOf({ "FF0000", "00FF00" }), path, diskFiles());
+    QCOMPARE(readAll(path), QByteArray("FF0000\r\n00FF00\r\n"));
+}
+
+void tst_BaseFile::directWriteWhenFolderIsReadOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"locked"_s);
+    QVERIFY(QDir(dir.path()).mkdir(u"locked"_s));
+    const QString path = folder + u"/base.txt"_s;
+    writeAll(path, "OLD\r\n");
+    const QByteArray top = QFile::encodeName(dir.path());
+    const QByteArray locked = QFile::encodeName(folder);
+    QVERIFY(::chmod(top.constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+    QVERIFY(::chmod(locked.constData(), 0555) == 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+
+    // Permission bits do not stop root, so the save runs as nobody.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
+        QSKIP("Cannot take on another user's rights");
+    const auto restore = qScopeGuard([&] {
+        if (asRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("Cannot return to root");
+    });
+    if (::faccessat(AT_FDCWD, locked.constData(), W_OK, AT_EACCESS) == 0)
+        QSKIP("The folder stays writable here");
+
+    saveBase(listOf({ "FF0000" }), path, diskFiles());
+    QCOMPARE(readAll(path), QByteArray("FF0000\r\n"));
+    QCOMPARE(failureOf([&] { saveBase(listOf({}), folder + u"/other.txt"_s, diskFiles()); }),
+        u"File access denied"_s);
+    QCOMPARE(namesIn(folder), QStringList { u"base.txt"_s });
+}
+
+QTEST_GUILESS_MAIN(tst_BaseFile)
+
+#include "tst_basefile.moc"
