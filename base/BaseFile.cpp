@@ -126,6 +126,10 @@ public:
         errno = 0;
         if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
             fail(errno);
+        // QSaveFile syncs too but ignores the result; some file systems (NFS, quotas, delayed
+        // allocation) report a full disk only here.
+        if (::fsync(m_file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
+            fail(errno);
         // commit() does more calls after the one that fails, so its errno is no evidence.
         if (!m_file.commit())
             throw IOError::fromErrno(errnoFor(m_file.error(), false));

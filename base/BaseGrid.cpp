@@ -6,8 +6,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 // A table model over the list; no item objects, each cell decoded when it is shown.
 class BaseGridModel : public QAbstractTableModel {
@@ -50,9 +51,15 @@ public:
         beginResetModel();
         endResetModel();
     }
-    void removeGridRow(int modelRow)
+    void deleteRow(int gridRow)
     {
+        const int modelRow = gridRow - firstRow();
+        if (modelRow < 0 || modelRow >= rowCount()) {
+            m_list.DeleteBaseRow(gridRow);
+            return;
+        }
         beginRemoveRows({}, modelRow, modelRow);
+        m_list.DeleteBaseRow(gridRow);
         endRemoveRows();
     }
 
@@ -61,6 +68,9 @@ private:
 };
 
 namespace {
+
+// No cell shows more than this many characters, however long its entry.
+constexpr qsizetype VisibleCharacters = 256;
 
 const BaseGrid &gridOf(const QWidget *widget)
 {
@@ -169,12 +179,12 @@ void BaseGrid::reload()
     showCurrentRow();
 }
 
-void BaseGrid::rowDeleted(int row)
+void BaseGrid::deleteRow(int row)
 {
     // The view moves its current index while the row goes; the list's current row is the
     // one that counts (it keeps its index, or becomes the new last row).
     const int current = m_list.currentRow();
-    m_model->removeGridRow(modelRow(row));
+    m_model->deleteRow(row);
     m_list.setCurrentRow(current);
     showCurrentRow();
     viewport()->update();
@@ -197,6 +207,13 @@ void BaseGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     viewport()->update();
 }
 
+QString BaseGrid::visibleText(int column, int row) const
+{
+    // Windows-1251 is one byte a character, so the prefix is cut in bytes.
+    const QByteArrayView text = m_list.cellText(column, row);
+    return Cp1251::decode(text.first(std::min(text.size(), VisibleCharacters)));
+}
+
 void BaseGrid::paintCell(QPainter &painter, int column, int row, const QRect &rect) const
 {
     const QPalette &colours = palette();
@@ -214,7 +231,7 @@ void BaseGrid::paintCell(QPainter &painter, int column, int row, const QRect &re
     painter.fillRect(rect, brush);
     painter.setPen(text);
     painter.setBrush(brush);
-    const QString cellText = Cp1251::decode(m_list.cellText(column, row));
+    const QString cellText = visibleText(column, row);
     painter.setClipRect(rect);
     painter.drawText(
         rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cellText);
@@ -238,12 +255,15 @@ void BaseGrid::paintEvent(QPaintEvent *event)
         return;
     const QRect first = visualRect(m_model->index(current, 0));
     const QRect last = visualRect(m_model->index(current, 1));
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = first.united(last).adjusted(0, 0, -GridLineWidth, -GridLineWidth);
-    option.backgroundColor = palette().color(QPalette::Base);
+    // A dotted rectangle around the whole row, whatever the style would draw.
+    const QRect row = first.united(last);
     QPainter painter(viewport());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(palette().color(QPalette::Text), Qt::Dense4Pattern));
+    painter.drawRect(row.left(), row.top(), row.width(), 1);
+    painter.drawRect(row.left(), row.bottom(), row.width(), 1);
+    painter.drawRect(row.left(), row.top(), 1, row.height());
+    painter.drawRect(row.right(), row.top(), 1, row.height());
 }
 
 void BaseGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -30,8 +30,12 @@ public:
 
     // Shows the list as it now stands: rows, title row, column widths, current row.
     void reload();
-    // After BaseList::DeleteBaseRow(row): the rows below moved up by one.
-    void rowDeleted(int row);
+    // BaseList::DeleteBaseRow(row), shown at once; the current row keeps its index or
+    // becomes the new last row, and is scrolled into view.
+    void deleteRow(int row);
+
+    // A cell's text as far as a cell can show it: long entries are cut well past any width.
+    QString visibleText(int column, int row) const;
 
     // The grid's own drawing of one cell, followed by the owner-draw handler.
     void paintCell(QPainter &painter, int column, int row, const QRect &rect) const;
@@ -44,6 +48,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // The list has no type-ahead: keys other than the arrows move nothing.
+    void keyboardSearch(const QString &) override { }
 
 private:
     int gridRow(int modelRow) const;

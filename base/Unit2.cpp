@@ -9,6 +9,7 @@
 #include "Unit1.h"
 #include "unitHEX2Color.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -54,6 +55,9 @@ TForm2::TForm2(QWidget *parent)
     Button2 = makeButton(this, "Button2", QStringLiteral("Сохранить"), 190);
     Button1 = makeButton(this, "Button1", QStringLiteral("Закрыть"), 220);
 
+    for (QPushButton *button : { Button6, Button3, Button2, Button1 })
+        button->installEventFilter(this);
+
     QWidget::setTabOrder(Button6, Button3);
     QWidget::setTabOrder(Button3, Button2);
     QWidget::setTabOrder(Button2, Button1);
@@ -88,6 +92,20 @@ void TForm2::showEvent(QShowEvent *event)
     }
 }
 
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter presses a button only with no Shift, Ctrl or Alt held; a focused push button
+    // would take it with any of them.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter
+            && (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm2::FormShow()
 {
     // Entries added from the main window since the last showing appear now.
@@ -98,7 +116,7 @@ void TForm2::StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRe
 {
     if (ACol == 0 && ARow != 0) {
         try {
-            const QString code = Cp1251::decode(m_list.cellText(1, ARow));
+            const QString code = StringGrid1->visibleText(1, ARow);
             const int blue = HEX2Blue(code);
             const int green = HEX2Green(code);
             const int red = HEX2Red(code);
@@ -116,7 +134,7 @@ void TForm2::StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRe
         Canvas.setPen(Qt::black);
     }
     Canvas.fillRect(Rect, Canvas.brush());
-    const QString text = Cp1251::decode(m_list.cellText(ACol, ARow));
+    const QString text = StringGrid1->visibleText(ACol, ARow);
     if (!text.isEmpty())
         Canvas.drawText(
             Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
@@ -139,9 +157,7 @@ void TForm2::Button3Click()
     // The title row is never deleted: an entry moving into it would be lost.
     if (m_list.RowCount() == 2 || m_list.currentRow() == 0)
         return;
-    const int row = m_list.currentRow();
-    m_list.DeleteBaseRow(row);
-    StringGrid1->rowDeleted(row);
+    StringGrid1->deleteRow(m_list.currentRow());
 }
 
 void TForm2::Button2Click()

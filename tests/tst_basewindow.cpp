@@ -126,6 +126,12 @@ private Q_SLOTS:
     void controlGeometry_data();
     void controlGeometry();
     void firstFocusAndKeys();
+    void enterAndEscWithModifiersDoNothing_data();
+    void enterAndEscWithModifiersDoNothing();
+    void typingInTheListMovesNothing();
+    void focusRectangleIsDotted();
+    void titleRowIsNeverDeleted();
+    void deletingKeepsTheCurrentRowInView();
     void painting();
     void currentRowMarkedOnlyWhereTheSwatchFails();
     void selectBringsEntryIntoEditor_data();
@@ -286,7 +292,7 @@ void tst_BaseWindow::windowSettings()
         QVERIFY(!(form2.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form2.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form2.isModal());
-        QVERIFY(!windows.form1.isEnabled() || QApplication::activeModalWidget() == &form2);
+        QCOMPARE(QApplication::activeModalWidget(), &form2);
         QCOMPARE(form2.Button6->text(), u"Выбрать"_s);
         QCOMPARE(form2.Button3->text(), u"Удалить"_s);
         QCOMPARE(form2.Button2->text(), u"Сохранить"_s);
@@ -352,13 +358,138 @@ void tst_BaseWindow::firstFocusAndKeys()
     });
     QCOMPARE(windows.form1.color->text(), u"00FF00"_s);
 
-    // Enter on another button presses that button: "Закрыть" here.
+    // Enter on another button presses that button: "Закрыть" here, not "Выбрать".
+    windows.form1.color->setText(u"x"_s);
     windows.viewBase([&] {
         form2.Button1->setFocus();
         QTest::keyClick(form2.Button1, Qt::Key_Return);
     });
-    QCOMPARE(windows.form1.color->text(), u"00FF00"_s);
+    QCOMPARE(windows.form1.color->text(), u"x"_s);
     QCOMPARE(form2.baseList().RowCount(), 3);
+}
+
+void tst_BaseWindow::enterAndEscWithModifiersDoNothing_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const std::pair<const char *, Qt::KeyboardModifier> held[] = { { "Shift", Qt::ShiftModifier },
+        { "Ctrl", Qt::ControlModifier }, { "Alt", Qt::AltModifier } };
+    for (const auto &[name, modifier] : held) {
+        for (const char *focus : { "StringGrid1", "Button6", "Button3", "Button2", "Button1" }) {
+            QTest::addRow("%s+Enter on %s", name, focus)
+                << focus << int(Qt::Key_Return) << int(modifier);
+            QTest::addRow("%s+Esc on %s", name, focus)
+                << focus << int(Qt::Key_Escape) << int(modifier);
+        }
+    }
+}
+
+void tst_BaseWindow::enterAndEscWithModifiersDoNothing()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    writeBase("111111\r\n222222\r\n333333\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"x"_s);
+    bool stayedOpen = false;
+    windows.viewBase([&] {
+        auto *target = windows.form2.findChild<QWidget *>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        stayedOpen = windows.form2.isVisible();
+        windows.form2.Button1->click();
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(windows.form1.color->text(), u"x"_s);
+    QCOMPARE(windows.form2.baseList().RowCount(), 4);
+    QCOMPARE(readBase(), QByteArray("111111\r\n222222\r\n333333\r\n"));
+}
+
+void tst_BaseWindow::typingInTheListMovesNothing()
+{
+    writeBase("111111\r\n222222\r\n333333\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    BaseGrid *grid = windows.form2.StringGrid1;
+    windows.viewBase([&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+            grid->visualRect(grid->model()->index(0, 1)).center());
+        QTest::keyClicks(grid, u"3"_s);
+        QCOMPARE(windows.form2.baseList().currentRow(), 1);
+        windows.form2.Button1->click();
+    });
+}
+
+void tst_BaseWindow::focusRectangleIsDotted()
+{
+    writeBase("FF0000\r\n00FF00\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    TForm2 &form2 = windows.form2;
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form2));
+    BaseGrid *grid = form2.StringGrid1;
+    const QRect second = grid->visualRect(grid->model()->index(1, 0))
+                             .united(grid->visualRect(grid->model()->index(1, 1)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    QTRY_VERIFY(grid->hasFocus());
+    const QImage image = grid->viewport()->grab().toImage();
+    // Along the row's top edge the dots alternate with the cells' own colours.
+    int changes = 0;
+    for (int x = second.left() + 1; x < second.right(); ++x)
+        changes += image.pixelColor(x, second.top()) != image.pixelColor(x - 1, second.top());
+    QVERIFY2(changes > second.width() / 2, qPrintable(QString::number(changes)));
+
+    // Without the focus, no rectangle: the row's edge is the swatch's own colour.
+    form2.Button6->setFocus();
+    const QImage unfocused = grid->viewport()->grab().toImage();
+    QCOMPARE(unfocused.pixelColor(second.left() + 10, second.top()), QColor(0, 255, 0));
+    form2.close();
+}
+
+void tst_BaseWindow::titleRowIsNeverDeleted()
+{
+    // An empty base leaves the title row as an ordinary, current row.
+    writeBase("");
+    Windows windows;
+    QVERIFY(windows.show());
+    for (const char *code : { "AAAAAA", "BBBBBB" }) {
+        windows.form1.color->setText(QString::fromLatin1(code));
+        windows.form1.N4->trigger();
+    }
+    BaseList &list = windows.form2.baseList();
+    QCOMPARE(list.RowCount(), 3);
+    QCOMPARE(list.currentRow(), 0);
+    windows.viewBase([&] {
+        windows.form2.Button3->click();
+        windows.form2.Button1->click();
+    });
+    QCOMPARE(list.cellText(1, 0), QByteArrayView("\xCA\xEE\xE4")); // "Код"
+    QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s, u"BBBBBB"_s }));
+}
+
+void tst_BaseWindow::deletingKeepsTheCurrentRowInView()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 60; ++i)
+        bytes += QByteArray::number(i).rightJustified(6, '0') + "\r\n";
+    writeBase(bytes);
+    Windows windows;
+    QVERIFY(windows.show());
+    BaseGrid *grid = windows.form2.StringGrid1;
+    windows.viewBase([&] {
+        grid->setCurrentIndex(grid->model()->index(59, 1));
+        grid->scrollToTop();
+        windows.form2.Button3->click();
+        QCOMPARE(windows.form2.baseList().currentRow(), 59);
+        QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+        windows.form2.Button1->click();
+    });
 }
 
 void tst_BaseWindow::painting()
@@ -389,7 +520,7 @@ void tst_BaseWindow::painting()
     const QRect code = cell(1, 6);
     QCOMPARE(pixelIn(image, code, { code.width() - 1, 1 }), QColor(Qt::white));
     bool dark = false;
-    for (int x = 0; x < 3 && !dark; ++x) {
+    for (int x = 0; x < 2 && !dark; ++x) {
         for (int y = 0; y < code.height() && !dark; ++y)
             dark = image.pixelColor(code.left() + x, code.top() + y).lightness() < 100;
     }
