@@ -1,5 +1,8 @@
 #include "ColorSwatch.h"
 
+#include "SystemColors.h"
+
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -8,6 +11,9 @@ ColorSwatch::ColorSwatch(QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    // The right button is the swatch's own; no context menu, neither its nor its parent's.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 void ColorSwatch::setColor(ColorValue color)
@@ -21,5 +27,23 @@ void ColorSwatch::setColor(ColorValue color)
 void ColorSwatch::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), toQColor(m_color));
+    painter.fillRect(event->rect(), toQColor(resolveColor(m_color)));
+}
+
+void ColorSwatch::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void ColorSwatch::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT mouseMove(event->modifiers(), event->position().toPoint());
+}
+
+void ColorSwatch::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    Q_EMIT mouseUp(event->button(), event->modifiers(), event->position().toPoint());
 }

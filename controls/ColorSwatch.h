@@ -5,17 +5,27 @@
 
 #include <QFrame>
 
+// The mouse signals carry the button, the keys held and the position in the swatch. Moves
+// are reported whether or not a button is held.
 class ColorSwatch : public QFrame {
     Q_OBJECT
 public:
     explicit ColorSwatch(QWidget *parent = nullptr);
 
     ColorValue color() const { return m_color; }
-    // Repaints only when the colour really changes.
+    // Repaints only when the colour really changes. A system colour shows resolved.
     void setColor(ColorValue color);
+
+Q_SIGNALS:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void mouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     ColorValue m_color = RGB(0, 0, 0);

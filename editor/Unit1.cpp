@@ -2,11 +2,16 @@
 
 #include "BaseFile.h"
 #include "BaseList.h"
+#include "Clipboard.h"
+#include "ColorDialog.h"
 #include "ColorSwatch.h"
 #include "ErrorBox.h"
 #include "Glyphs.h"
+#include "Hint.h"
 #include "IntegerText.h"
 #include "LimitedEdit.h"
+#include "PixelSource.h"
+#include "SystemColors.h"
 #include "TrackBar.h"
 #include "Unit2.h"
 #include "unitColor2Hex.h"
@@ -14,7 +19,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +37,10 @@ namespace {
 
 const QString ColorTextMarkValue = QStringLiteral("Color_text");
 const QString HomePage = QStringLiteral("https://tintora.app");
+
+// Hints appear once the pointer has rested half a second and stay for 2.5 seconds.
+constexpr int HintPause = 500;
+constexpr int HintDisplayTime = 2500;
 
 const QColor Maroon(128, 0, 0);
 const QColor Green(0, 128, 0);
@@ -92,14 +103,23 @@ TrackBar *makeTrackBar(QWidget *parent, const char *name, int top, const QString
     return bar;
 }
 
-QPushButton *makeGlyphButton(QWidget *parent, const char *name, const QPixmap &glyph, int left)
+QPushButton *makeGlyphButton(
+    QWidget *parent, const char *name, const QPixmap &glyph, int left, const QString &hint)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1StringView(name));
     button->setGeometry(left, 48, 33, 25);
     button->setIcon(glyph);
     button->setIconSize(QSize(16, 16));
+    button->setToolTip(hint);
+    new Hint(button, HintPause, HintDisplayTime);
     return button;
+}
+
+QString codeOf(ColorValue value)
+{
+    const ColorValue resolved = resolveColor(value);
+    return Color2Hex(redOf(resolved), greenOf(resolved), blueOf(resolved));
 }
 
 } // namespace
@@ -116,6 +136,7 @@ TForm1::TForm1(QWidget *parent)
     formFont.setPixelSize(11);
     setFont(formFont);
 
+    m_pixels = std::make_unique<ScreenPixels>();
     createControls();
     createMenus();
     connectHandlers();
@@ -146,8 +167,9 @@ void TForm1::createControls()
         client, "color", QRect(10, 18, 81, 21), 6, QStringLiteral("000000"), Label1->text());
     Label1->setBuddy(color);
 
-    BitBtn1 = makeGlyphButton(client, "BitBtn1", copyGlyph(), 16);
-    BitBtn2 = makeGlyphButton(client, "BitBtn2", copyWithHashGlyph(), 56);
+    BitBtn1 = makeGlyphButton(client, "BitBtn1", copyGlyph(), 16, QStringLiteral("Copy"));
+    BitBtn2 = makeGlyphButton(
+        client, "BitBtn2", copyWithHashGlyph(), 56, QStringLiteral("Copy with #"));
 
     Memo1 = new ColorSwatch(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -170,6 +192,9 @@ void TForm1::createControls()
     GEdit = makeComponentEdit(GroupBox1, "GEdit", 72, Green, Label3->text());
     BBar = makeTrackBar(GroupBox1, "BBar", 119, Label4->text());
     BEdit = makeComponentEdit(GroupBox1, "BEdit", 122, Navy, Label4->text());
+
+    ColorDialog1 = new ColorDialog(this);
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
 
     QWidget::setTabOrder(color, BitBtn1);
     QWidget::setTabOrder(BitBtn1, BitBtn2);
@@ -204,6 +229,14 @@ void TForm1::createMenus()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N6 = PopupMenu1->addAction(QStringLiteral("Копировать"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = PopupMenu1->addAction(QStringLiteral("Копировать с #"));
+    N7->setObjectName(QStringLiteral("N7"));
+    N9 = PopupMenu1->addSeparator();
+    N9->setObjectName(QStringLiteral("N9"));
+    Paster1 = PopupMenu1->addAction(QStringLiteral("Вставить"));
+    Paster1->setObjectName(QStringLiteral("Paster1"));
 }
 
 void TForm1::connectHandlers()
@@ -220,6 +253,30 @@ void TForm1::connectHandlers()
     connect(N5, &QAction::triggered, this, guarded(this, &TForm1::N5Click));
     connect(About1, &QAction::triggered, this, guarded(this, &TForm1::About1Click));
     connect(N2, &QAction::triggered, this, guarded(this, &TForm1::N2Click));
+
+    connect(Memo1, &ColorSwatch::mouseDown, this,
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position) {
+            runGuarded([&] { Memo1MouseDown(button, modifiers, position.x(), position.y()); });
+        });
+    connect(Memo1, &ColorSwatch::mouseMove, this,
+        [this](Qt::KeyboardModifiers modifiers, QPoint position) {
+            runGuarded([&] { Memo1MouseMove(modifiers, position.x(), position.y()); });
+        });
+    connect(Memo1, &ColorSwatch::mouseUp, this,
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position) {
+            runGuarded([&] { Memo1MouseUp(button, modifiers, position.x(), position.y()); });
+        });
+
+    connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
+    connect(N7, &QAction::triggered, this, guarded(this, &TForm1::N7Click));
+    connect(Paster1, &QAction::triggered, this, guarded(this, &TForm1::Paster1Click));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TForm1::BitBtn2Click));
+}
+
+void TForm1::setPixelSource(std::unique_ptr<PixelSource> source)
+{
+    m_pixels = std::move(source);
 }
 
 void TForm1::colorChange()
@@ -327,6 +384,68 @@ void TForm1::N2Click()
     close();
 }
 
+void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
+{
+    if (Button == Qt::LeftButton) {
+        ColorDialog1->setColor(Memo1->color());
+        if (!ColorDialog1->execute())
+            return;
+        Memo1->setColor(ColorDialog1->color());
+        color->setText(codeOf(ColorDialog1->color()));
+    } else if (Button == Qt::RightButton) {
+        // Sampling lasts exactly as long as the preview holds the grab.
+        Memo1->grabMouse();
+    }
+}
+
+void TForm1::Memo1MouseMove(Qt::KeyboardModifiers, int, int)
+{
+    if (QWidget::mouseGrabber() != Memo1)
+        return;
+    const QPointF cursor = m_pixels->cursorPosition();
+    Memo1->setColor(m_pixels->pixel(cursor));
+    color->setText(codeOf(m_pixels->pixel(cursor)));
+}
+
+void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
+{
+    if (Button != Qt::RightButton)
+        return;
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+}
+
+void TForm1::FormKeyPress(QChar &Key)
+{
+    if (Key >= u'a' && Key <= u'f')
+        Key = QChar(Key.unicode() - u'a' + u'A');
+}
+
+void TForm1::N6Click()
+{
+    copyPlainText(color->text());
+}
+
+void TForm1::N7Click()
+{
+    copyPlainText(u'#' + color->text());
+}
+
+void TForm1::BitBtn1Click()
+{
+    N6Click();
+}
+
+void TForm1::BitBtn2Click()
+{
+    N7Click();
+}
+
+void TForm1::Paster1Click()
+{
+    color->pasteWithinLimit();
+}
+
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -366,13 +485,110 @@ bool TForm1::isMenuShortcut(const QKeyEvent *event) const
     return false;
 }
 
+bool TForm1::previewKeyPress(QObject *target, QKeyEvent *event)
+{
+    // A key event's text cannot be changed: a changed character goes on in a new event,
+    // which the focused control receives in place of the typed one.
+    QString text = event->text();
+    bool changed = false;
+    for (QChar &character : text) {
+        const QChar typed = character;
+        runGuarded([&] { FormKeyPress(character); });
+        changed = changed || character != typed;
+    }
+    if (!changed)
+        return false;
+    QKeyEvent replacement(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+        event->nativeVirtualKey(), event->nativeModifiers(), text, event->isAutoRepeat(),
+        quint16(event->count()), event->device());
+    QCoreApplication::sendEvent(target, &replacement);
+    // The replacement has been delivered and passed up the parents; the typed one is done.
+    event->accept();
+    return true;
+}
+
+bool TForm1::previewInputMethod(QObject *target, QInputMethodEvent *event)
+{
+    // Characters typed through an input method arrive as its commit string.
+    QString commit = event->commitString();
+    bool changed = false;
+    for (QChar &character : commit) {
+        const QChar typed = character;
+        runGuarded([&] { FormKeyPress(character); });
+        changed = changed || character != typed;
+    }
+    if (!changed)
+        return false;
+    QInputMethodEvent replacement(event->preeditString(), event->attributes());
+    replacement.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QCoreApplication::sendEvent(target, &replacement);
+    event->accept();
+    return true;
+}
+
+void TForm1::showCodeFieldMenu(const QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The press has already moved the focus here; what counts is where it was before.
+        const bool hadFocus = color->hasFocus() && !m_codeFieldFocusedByRightPress;
+        color->setFocus(Qt::MouseFocusReason);
+        if (!hadFocus)
+            color->selectAll();
+        PopupMenu1->popup(event->globalPos());
+    } else {
+        PopupMenu1->popup(color->mapToGlobal(QPoint(0, 0)));
+    }
+    m_codeFieldFocusedByRightPress = false;
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // A menu shortcut that reaches a control here was not taken by its (disabled) item; it
-    // belongs to the menu all the same, so Ctrl+D never deletes a character in an edit.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this
-        && isMenuShortcut(static_cast<QKeyEvent *>(event)))
-        return true;
+    // Any modal window cancels the mouse grab, as the error box does, and so ends sampling.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        const auto *shown = static_cast<QWidget *>(watched);
+        if (shown->isWindow() && shown->isModal()) {
+            if (QWidget *grabber = QWidget::mouseGrabber())
+                grabber->releaseMouse();
+        }
+    }
+    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // A menu shortcut that reaches a control here was not taken by its (disabled) item;
+        // it belongs to the menu all the same, so Ctrl+D never deletes a character in an edit.
+        if (isMenuShortcut(key))
+            return true;
+        if (previewKeyPress(watched, key))
+            return true;
+        break;
+    }
+    case QEvent::InputMethod:
+        if (previewInputMethod(watched, static_cast<QInputMethodEvent *>(event)))
+            return true;
+        break;
+    case QEvent::FocusIn:
+        if (watched == color) {
+            m_codeFieldFocusedByRightPress
+                = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason
+                && (QGuiApplication::mouseButtons() & Qt::RightButton);
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == color)
+            m_codeFieldFocusedByRightPress = false;
+        break;
+    case QEvent::ContextMenu:
+        // PopupMenu1 takes the place of the edit's own menu.
+        if (watched == color) {
+            runGuarded([&] { showCodeFieldMenu(static_cast<QContextMenuEvent *>(event)); });
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QMainWindow::eventFilter(watched, event);
 }

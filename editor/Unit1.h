@@ -13,11 +13,17 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
+class ColorDialog;
 class ColorSwatch;
 class LimitedEdit;
 class TrackBar;
 class TForm2;
+class PixelSource;
 class QAction;
+class QContextMenuEvent;
+class QInputMethodEvent;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -44,6 +50,7 @@ public:
     LimitedEdit *GEdit;
     TrackBar *BBar;
     LimitedEdit *BEdit;
+    ColorDialog *ColorDialog1;
 
     QMenu *N1;
     QMenu *N3;
@@ -53,6 +60,10 @@ public:
     QAction *About1;
     QAction *N2;
     QMenu *PopupMenu1;
+    QAction *N6;
+    QAction *N7;
+    QAction *N9;
+    QAction *Paster1;
 
     void colorChange();
     void RBarChange();
@@ -69,6 +80,20 @@ public:
     void About1Click();
     void N2Click();
 
+    void Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void Memo1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The key preview: every character typed in the window passes here first.
+    void FormKeyPress(QChar &Key);
+    void N6Click();
+    void N7Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Paster1Click();
+
+    // Where sampling reads the screen; the real screen unless a test puts a fake in place.
+    void setPixelSource(std::unique_ptr<PixelSource> source);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -80,10 +105,16 @@ private:
     void connectHandlers();
     bool isMenuShortcut(const QKeyEvent *event) const;
     void saveBaseIfLoaded();
+    bool previewKeyPress(QObject *target, QKeyEvent *event);
+    bool previewInputMethod(QObject *target, QInputMethodEvent *event);
+    void showCodeFieldMenu(const QContextMenuEvent *event);
 
     bool m_shown = false;
     // Only a list read whole from the base file in this run is written back over it.
     bool m_baseLoaded = false;
+    std::unique_ptr<PixelSource> m_pixels;
+    // The code field took the focus from the right press now opening its menu.
+    bool m_codeFieldFocusedByRightPress = false;
 };
 
 // Reads the three component fields of Form1 and writes the code they make into its code

@@ -1,0 +1,9 @@
+// Plain text onto the system clipboard.
+#pragma once
+
+#include <QString>
+
+// Replaces everything the clipboard held, in every format, with `text` as plain text, the
+// empty text included. On X11 the program then owns the clipboard and serves the text to
+// other programs for as long as it runs.
+void copyPlainText(const QString &text);

@@ -1,0 +1,564 @@
+// Picking from the preview: the colour dialog and sampling the screen with the right button.
+#include "ColorDialog.h"
+#include "ColorSwatch.h"
+#include "ErrorBox.h"
+#include "Failure.h"
+#include "LimitedEdit.h"
+#include "ModalAnswerer.h"
+#include "PixelSource.h"
+#include "SystemColors.h"
+#include "TrackBar.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "unitColor2Hex.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A screen that holds one colour everywhere, and a pointer far from the preview.
+class FakePixels : public PixelSource {
+public:
+    QPointF cursorPosition() override
+    {
+        ++cursorReads;
+        return cursor;
+    }
+    ColorValue pixel(QPointF position) override
+    {
+        pixelReads << position;
+        return value;
+    }
+
+    QPointF cursor { 1500.5, -20.25 };
+    ColorValue value = RGB(0, 0, 0);
+    int cursorReads = 0;
+    QList<QPointF> pixelReads;
+};
+
+// What the colour dialog showed when it opened.
+struct DialogVisit {
+    QColor initial;
+    bool ownDialog = false;
+    bool modal = false;
+    QRect frame;
+    QRect monitor;
+    QList<QColor> customColors;
+};
+
+QString codeFor(ColorValue value)
+{
+    const ColorValue resolved = resolveColor(value);
+    return Color2Hex(redOf(resolved), greenOf(resolved), blueOf(resolved));
+}
+
+QColorDialog *colourDialogOf(QWidget *modal)
+{
+    return qobject_cast<QColorDialog *>(modal);
+}
+
+void clickDialogButton(QColorDialog *dialog, QDialogButtonBox::StandardButton which)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(which)->click();
+}
+
+// The dialog's own "Add to Custom Colors" button: puts the current colour into the next
+// custom slot, as a user defining a custom colour does.
+void addCustomColour(QColorDialog *dialog, const QColor &colour)
+{
+    dialog->setCurrentColor(colour);
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text().remove(u'&') == u"Add to Custom Colors") {
+            button->click();
+            return;
+        }
+    }
+    QFAIL("no Add to Custom Colors button");
+}
+
+} // namespace
+
+class tst_Picking : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rightDragSamplesEveryMove_data();
+    void rightDragSamplesEveryMove();
+    void sampleReadsCursorOnceAndPixelTwice();
+    void moveWithoutRightPressChangesNothing();
+    void releaseEndsSamplingAndLastColourStays();
+    void otherButtonsNeitherStartNorEndSampling_data();
+    void otherButtonsNeitherStartNorEndSampling();
+    void unreadablePixelIsUsedAsItComes_data();
+    void unreadablePixelIsUsedAsItComes();
+    void systemColourResolves_data();
+    void systemColourResolves();
+    void modalWindowEndsSampling_data();
+    void modalWindowEndsSampling();
+    void rightPressOpensNoContextMenu();
+
+    void dialogOkWritesUpperCaseCode();
+    void dialogCancelChangesNothing();
+    void dialogStartsOnResolvedPreviewColour_data();
+    void dialogStartsOnResolvedPreviewColour();
+    void dialogPlacement();
+    void customColoursKeptOnlyOnOk();
+    void colourDialogWritesNoSettingsFile();
+
+private:
+    QPoint inWindow(QPoint inPreview) const;
+    void pressRight(QPoint at = QPoint(20, 20));
+    void moveTo(QPoint at);
+    void releaseRight(QPoint at);
+    DialogVisit openDialog(const std::function<void(QColorDialog *)> &answer);
+    void expectState(const QString &code, int red, int green, int blue);
+
+    TForm1 *form = nullptr;
+    FakePixels *pixels = nullptr;
+};
+
+void tst_Picking::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tintora"));
+}
+
+void tst_Picking::init()
+{
+    form = new TForm1;
+    Form1 = form;
+    auto fake = std::make_unique<FakePixels>();
+    pixels = fake.get();
+    form->setPixelSource(std::move(fake));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+}
+
+void tst_Picking::cleanup()
+{
+    delete form;
+    form = nullptr;
+    QVERIFY(!QWidget::mouseGrabber());
+}
+
+// The mouse goes through the window, as the platform sends it: the window finds the widget
+// under the pointer, or the one holding the grab.
+QPoint tst_Picking::inWindow(QPoint inPreview) const
+{
+    return form->Memo1->mapTo(form, inPreview);
+}
+
+void tst_Picking::pressRight(QPoint at)
+{
+    QTest::mousePress(form->windowHandle(), Qt::RightButton, {}, inWindow(at));
+}
+
+void tst_Picking::moveTo(QPoint at)
+{
+    QTest::mouseMove(form->windowHandle(), inWindow(at));
+}
+
+void tst_Picking::releaseRight(QPoint at)
+{
+    QTest::mouseRelease(form->windowHandle(), Qt::RightButton, {}, inWindow(at));
+}
+
+DialogVisit tst_Picking::openDialog(const std::function<void(QColorDialog *)> &answer)
+{
+    DialogVisit visit;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        QColorDialog *dialog = colourDialogOf(modal);
+        if (!dialog)
+            return;
+        visit.initial = dialog->currentColor();
+        visit.ownDialog = dialog->testOption(QColorDialog::DontUseNativeDialog);
+        visit.modal = dialog->isModal();
+        visit.frame = dialog->frameGeometry();
+        visit.monitor = form->screen()->availableGeometry();
+        for (int index = 0; index < QColorDialog::customCount(); ++index)
+            visit.customColors << QColorDialog::customColor(index);
+        answer(dialog);
+    });
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow(QPoint(30, 20)));
+    return visit;
+}
+
+void tst_Picking::expectState(const QString &code, int red, int green, int blue)
+{
+    QCOMPARE(form->color->text(), code);
+    QCOMPARE(form->RBar->position(), red);
+    QCOMPARE(form->GBar->position(), green);
+    QCOMPARE(form->BBar->position(), blue);
+    QCOMPARE(QStringList({ form->REdit->text(), form->GEdit->text(), form->BEdit->text() }),
+        QStringList({ QString::number(red), QString::number(green), QString::number(blue) }));
+    QCOMPARE(form->Memo1->color(), RGB(red, green, blue));
+}
+
+void tst_Picking::rightDragSamplesEveryMove_data()
+{
+    QTest::addColumn<QList<ColorValue>>("screens");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+
+    QTest::newRow("pure red") << QList<ColorValue> { RGB(255, 0, 0) } << "FF0000" << 255 << 0 << 0;
+    QTest::newRow("red, then 123456") << QList<ColorValue> { RGB(255, 0, 0), RGB(0x12, 0x34, 0x56) }
+                                      << "123456" << 0x12 << 0x34 << 0x56;
+    QTest::newRow("upper-case letters")
+        << QList<ColorValue> { RGB(0xAB, 0xCD, 0xEF) } << "ABCDEF" << 0xAB << 0xCD << 0xEF;
+    QTest::newRow("back to black")
+        << QList<ColorValue> { RGB(1, 2, 3), RGB(0, 0, 0) } << "000000" << 0 << 0 << 0;
+}
+
+void tst_Picking::rightDragSamplesEveryMove()
+{
+    QFETCH(QList<ColorValue>, screens);
+    QFETCH(QString, code);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+
+    pressRight();
+    QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
+    // Wherever the pointer goes the grab brings the moves to the preview: over the code
+    // field, and outside the window.
+    const QPoint stops[] = { QPoint(-100, 5), QPoint(-400, 300), QPoint(30, 10) };
+    int stop = 0;
+    for (ColorValue screen : screens) {
+        pixels->value = screen;
+        moveTo(stops[stop++ % 3]);
+        QCOMPARE(form->Memo1->color(), screen);
+        QCOMPARE(form->color->text(), codeFor(screen));
+    }
+    releaseRight(QPoint(30, 10));
+    expectState(code, red, green, blue);
+}
+
+void tst_Picking::sampleReadsCursorOnceAndPixelTwice()
+{
+    pressRight();
+    pixels->value = RGB(9, 8, 7);
+    moveTo(QPoint(40, 5));
+    // The move's own coordinates play no part: the pointer is read, then its pixel twice,
+    // once for the preview and once for the code.
+    QCOMPARE(pixels->cursorReads, 1);
+    QCOMPARE(pixels->pixelReads, QList<QPointF>({ pixels->cursor, pixels->cursor }));
+    releaseRight(QPoint(40, 5));
+    QCOMPARE(form->color->text(), QStringLiteral("090807"));
+}
+
+void tst_Picking::moveWithoutRightPressChangesNothing()
+{
+    pixels->value = RGB(255, 0, 0);
+    for (QPoint at : { QPoint(5, 5), QPoint(50, 30), QPoint(100, 40), QPoint(-50, 10) })
+        moveTo(at);
+    QCOMPARE(pixels->cursorReads, 0);
+    QVERIFY(pixels->pixelReads.isEmpty());
+    expectState(QStringLiteral("000000"), 0, 0, 0);
+}
+
+void tst_Picking::releaseEndsSamplingAndLastColourStays()
+{
+    pressRight();
+    pixels->value = RGB(255, 0, 0);
+    moveTo(QPoint(30, 30));
+    releaseRight(QPoint(30, 30));
+    QVERIFY(!QWidget::mouseGrabber());
+
+    pixels->value = RGB(0, 0, 255);
+    moveTo(QPoint(35, 30));
+    expectState(QStringLiteral("FF0000"), 255, 0, 0);
+}
+
+void tst_Picking::otherButtonsNeitherStartNorEndSampling_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("middle") << Qt::MiddleButton;
+    QTest::newRow("back") << Qt::BackButton;
+}
+
+void tst_Picking::otherButtonsNeitherStartNorEndSampling()
+{
+    QFETCH(Qt::MouseButton, button);
+    pixels->value = RGB(255, 0, 0);
+    QTest::mousePress(form->windowHandle(), button, {}, inWindow(QPoint(20, 20)));
+    moveTo(QPoint(25, 20));
+    QTest::mouseRelease(form->windowHandle(), button, {}, inWindow(QPoint(25, 20)));
+    QCOMPARE(form->color->text(), QStringLiteral("000000"));
+
+    // Nor does the release of another button end the right button's sampling.
+    pressRight();
+    QTest::mousePress(form->windowHandle(), button, {}, inWindow(QPoint(20, 20)));
+    QTest::mouseRelease(form->windowHandle(), button, {}, inWindow(QPoint(20, 20)));
+    QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
+    moveTo(QPoint(26, 20));
+    QCOMPARE(form->color->text(), QStringLiteral("FF0000"));
+    releaseRight(QPoint(26, 20));
+}
+
+void tst_Picking::unreadablePixelIsUsedAsItComes_data()
+{
+    QTest::addColumn<QString>("codeBefore");
+    QTest::addColumn<ColorValue>("previewAfter");
+
+    // The code becomes 000000 (system colour 255 is black); when that changes the code,
+    // the update from the code paints the preview black again.
+    QTest::newRow("code changes") << "123456" << RGB(0, 0, 0);
+    // When the code stays, the preview keeps the invalid value, shown as black.
+    QTest::newRow("code stays") << "000000" << InvalidColor;
+}
+
+void tst_Picking::unreadablePixelIsUsedAsItComes()
+{
+    QFETCH(QString, codeBefore);
+    QFETCH(ColorValue, previewAfter);
+
+    form->color->setText(codeBefore);
+    pressRight();
+    pixels->value = InvalidColor;
+    moveTo(QPoint(30, 30));
+    releaseRight(QPoint(30, 30));
+    QCOMPARE(form->color->text(), QStringLiteral("000000"));
+    QCOMPARE(form->Memo1->color(), previewAfter);
+    QCOMPARE(form->Memo1->grab().toImage().pixelColor(10, 10), QColor(Qt::black));
+}
+
+void tst_Picking::systemColourResolves_data()
+{
+    QTest::addColumn<ColorValue>("value");
+    QTest::addColumn<QColor>("shown");
+
+    const QPalette palette = QGuiApplication::palette();
+    QTest::newRow("window") << ColorValue(0x80000005) << palette.color(QPalette::Base);
+    QTest::newRow("highlight") << ColorValue(0x8000000D) << palette.color(QPalette::Highlight);
+    QTest::newRow("button face") << ColorValue(0x8000000F) << palette.color(QPalette::Button);
+    QTest::newRow("button text") << ColorValue(0x80000012) << palette.color(QPalette::ButtonText);
+    QTest::newRow("unknown index") << ColorValue(0x80000063) << QColor(Qt::black);
+    QTest::newRow("index 255") << ColorValue(0x800000FF) << QColor(Qt::black);
+    QTest::newRow("all bits set") << InvalidColor << QColor(Qt::black);
+    QTest::newRow("plain colour") << RGB(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
+}
+
+void tst_Picking::systemColourResolves()
+{
+    QFETCH(ColorValue, value);
+    QFETCH(QColor, shown);
+
+    QCOMPARE(toQColor(resolveColor(value)), shown);
+    // A sampled system colour goes into the code resolved; the preview keeps the value.
+    pressRight();
+    pixels->value = value;
+    moveTo(QPoint(30, 30));
+    releaseRight(QPoint(30, 30));
+    QCOMPARE(form->color->text(), shown.name(QColor::HexRgb).mid(1).toUpper());
+    QCOMPARE(form->Memo1->grab().toImage().pixelColor(10, 10), shown);
+}
+
+void tst_Picking::modalWindowEndsSampling_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("about box") << "about";
+    QTest::newRow("error box") << "error";
+    QTest::newRow("colour dialog") << "colour";
+    QTest::newRow("colour base window") << "base";
+}
+
+void tst_Picking::modalWindowEndsSampling()
+{
+    QFETCH(QString, window);
+
+    TForm2 baseWindow;
+    Form2 = &baseWindow;
+    pressRight();
+    pixels->value = RGB(255, 0, 0);
+    moveTo(QPoint(30, 30));
+    QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
+
+    bool grabbedWhileShown = true;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        grabbedWhileShown = QWidget::mouseGrabber() != nullptr;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->buttons().constFirst()->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    if (window == u"about")
+        form->About1->trigger();
+    else if (window == u"error")
+        runGuarded([] { throw Failure(QStringLiteral("Boom")); });
+    else if (window == u"colour")
+        form->ColorDialog1->execute();
+    else
+        form->N5Click();
+    Form2 = nullptr;
+
+    QVERIFY(!grabbedWhileShown);
+    QVERIFY(!QWidget::mouseGrabber());
+    pixels->value = RGB(0, 0, 255);
+    moveTo(QPoint(35, 30));
+    QCOMPARE(form->color->text(), QStringLiteral("FF0000"));
+}
+
+void tst_Picking::rightPressOpensNoContextMenu()
+{
+    int menusAsked = 0;
+    struct Counter : QObject {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ContextMenu)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &menusAsked;
+    form->Memo1->parentWidget()->installEventFilter(&counter);
+    form->installEventFilter(&counter);
+
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, inWindow(QPoint(20, 20)));
+    QContextMenuEvent fromKeyboard(
+        QContextMenuEvent::Keyboard, QPoint(0, 0), form->Memo1->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(form->Memo1, &fromKeyboard);
+    QCOMPARE(menusAsked, 0);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_Picking::dialogOkWritesUpperCaseCode()
+{
+    form->color->setText(QStringLiteral("ff8000"));
+    const DialogVisit visit = openDialog([](QColorDialog *dialog) {
+        dialog->setCurrentColor(QColor(18, 52, 86));
+        clickDialogButton(dialog, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(visit.initial, QColor(255, 128, 0));
+    QVERIFY(visit.ownDialog);
+    QVERIFY(visit.modal);
+    expectState(QStringLiteral("123456"), 18, 52, 86);
+    QCOMPARE(form->ColorDialog1->color(), RGB(18, 52, 86));
+}
+
+void tst_Picking::dialogCancelChangesNothing()
+{
+    form->color->setText(QStringLiteral("1F40C0"));
+    openDialog([](QColorDialog *dialog) {
+        dialog->setCurrentColor(QColor(18, 52, 86));
+        clickDialogButton(dialog, QDialogButtonBox::Cancel);
+    });
+    expectState(QStringLiteral("1F40C0"), 31, 64, 192);
+}
+
+void tst_Picking::dialogStartsOnResolvedPreviewColour_data()
+{
+    QTest::addColumn<ColorValue>("preview");
+    QTest::addColumn<QColor>("initial");
+
+    QTest::newRow("plain") << RGB(1, 2, 3) << QColor(1, 2, 3);
+    QTest::newRow("invalid value") << InvalidColor << QColor(Qt::black);
+    QTest::newRow("highlight") << ColorValue(0x8000000D)
+                               << QGuiApplication::palette().color(QPalette::Highlight);
+}
+
+void tst_Picking::dialogStartsOnResolvedPreviewColour()
+{
+    QFETCH(ColorValue, preview);
+    QFETCH(QColor, initial);
+
+    form->Memo1->setColor(preview);
+    const DialogVisit visit
+        = openDialog([](QColorDialog *dialog) { clickDialogButton(dialog, QDialogButtonBox::Ok); });
+    QCOMPARE(visit.initial, initial);
+    // Confirming the colour as it came writes its code and paints the preview with it.
+    QCOMPARE(form->color->text(), initial.name(QColor::HexRgb).mid(1).toUpper());
+    QCOMPARE(form->Memo1->color(), RGB(initial.red(), initial.green(), initial.blue()));
+}
+
+void tst_Picking::dialogPlacement()
+{
+    const DialogVisit visit = openDialog(
+        [](QColorDialog *dialog) { clickDialogButton(dialog, QDialogButtonBox::Cancel); });
+    const QRect monitor = visit.monitor;
+    QVERIFY(visit.frame.isValid());
+    QCOMPARE(visit.frame.left(), monitor.left() + (monitor.width() - visit.frame.width()) / 2);
+    QCOMPARE(visit.frame.top(), monitor.top() + (monitor.height() - visit.frame.height()) / 3);
+}
+
+void tst_Picking::customColoursKeptOnlyOnOk()
+{
+    const QColor white(Qt::white);
+    const QList<QColor> allWhite(ColorDialog::CustomColorCount, white);
+
+    // Defined, then cancelled: gone at the next opening, though Qt already took it.
+    DialogVisit visit = openDialog([](QColorDialog *dialog) {
+        addCustomColour(dialog, QColor(255, 0, 0));
+        QCOMPARE(QColorDialog::customColor(0), QColor(255, 0, 0));
+        clickDialogButton(dialog, QDialogButtonBox::Cancel);
+    });
+    QCOMPARE(visit.customColors, allWhite);
+    QCOMPARE(form->ColorDialog1->customColor(0), ColorDialog::UnsetCustomColor);
+
+    // Defined and confirmed: kept, the rest still never set.
+    visit = openDialog([](QColorDialog *dialog) {
+        addCustomColour(dialog, QColor(0, 255, 0));
+        clickDialogButton(dialog, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(visit.customColors, allWhite);
+    QCOMPARE(form->ColorDialog1->customColor(0), RGB(0, 255, 0));
+    for (int index = 1; index < ColorDialog::CustomColorCount; ++index)
+        QCOMPARE(form->ColorDialog1->customColor(index), ColorDialog::UnsetCustomColor);
+
+    // Whatever else changed Qt's process-wide colours, the dialog opens with ours.
+    QColorDialog::setCustomColor(1, QColor(0, 0, 255));
+    visit = openDialog(
+        [](QColorDialog *dialog) { clickDialogButton(dialog, QDialogButtonBox::Cancel); });
+    QList<QColor> expected = allWhite;
+    expected[0] = QColor(0, 255, 0);
+    QCOMPARE(visit.customColors, expected);
+}
+
+void tst_Picking::colourDialogWritesNoSettingsFile()
+{
+    // Qt would write the custom colours into QtProject.conf in the user's configuration
+    // folder when a colour dialog goes away, and at the latest when the program ends. Run
+    // the custom colour test in a process of its own, with a configuration folder of its
+    // own, through to its end.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home.filePath(u"home"_s));
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { u"customColoursKeptOnlyOnOk"_s });
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        child.readAllStandardOutput().constData());
+
+    // Other libraries may leave caches in the home folder; the configuration folder must
+    // stay empty and no Qt settings file may appear anywhere.
+    QStringList written;
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.startsWith(home.filePath(u"config/"_s)) || path.contains(u"QtProject"_s))
+            written << path;
+    }
+    QCOMPARE(written, QStringList());
+}
+
+QTEST_MAIN(tst_Picking)
+#include "tst_picking.moc"
