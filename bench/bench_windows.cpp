@@ -16,8 +16,7 @@
 
 namespace {
 
-struct Windows
-{
+struct Windows {
     TForm1 form1;
     TForm2 form2;
 
@@ -34,7 +33,8 @@ void fillBase(BaseList &list, int entries)
 {
     list.setRowCount(entries + 1);
     for (int row = 1; row <= entries; ++row)
-        list.setCellText(1, row, QByteArray::number(row * 97 % 0xFFFFFF, 16).rightJustified(6, '0'));
+        list.setCellText(
+            1, row, QByteArray::number(row * 97 % 0xFFFFFF, 16).rightJustified(6, '0'));
     list.setCellText(0, 0, "\xD6\xE2\xE5\xF2");
     list.setCellText(1, 0, "\xCA\xEE\xE4");
     list.setColumnWidth(1, 80);
@@ -47,8 +47,8 @@ void sliderStepChain(benchmark::State &state)
     TrackBar *bar = windows.form1.RBar;
     bool up = true;
     for (auto _ : state) {
-        bar->triggerAction(up ? QAbstractSlider::SliderSingleStepAdd
-                              : QAbstractSlider::SliderSingleStepSub);
+        bar->triggerAction(
+            up ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
         up = !up;
     }
     benchmark::DoNotOptimize(windows.form1.color->text());
@@ -94,8 +94,8 @@ void scrollBaseWindowMillion(benchmark::State &state)
     windows.form2.show();
     QScrollBar *scroll = windows.form2.StringGrid1->verticalScrollBar();
     for (auto _ : state) {
-        scroll->setValue(scroll->value() >= scroll->maximum() ? 0
-                                                              : scroll->value() + scroll->pageStep());
+        scroll->setValue(
+            scroll->value() >= scroll->maximum() ? 0 : scroll->value() + scroll->pageStep());
         benchmark::DoNotOptimize(windows.form2.StringGrid1->viewport()->grab());
     }
     state.counters["pages"] = double(scroll->maximum()) / scroll->pageStep();

@@ -81,8 +81,8 @@ int main(int argc, char **argv)
     std::sort(millis.begin(), millis.end());
     std::sort(resident.begin(), resident.end());
     std::printf("%s: median %.1f ms (min %.1f, max %.1f) over %d runs; resident %ld KiB\n", title,
-                millis[millis.size() / 2], millis.front(), millis.back(), runs,
-                resident[resident.size() / 2]);
+        millis[millis.size() / 2], millis.front(), millis.back(), runs,
+        resident[resident.size() / 2]);
     XCloseDisplay(display);
     return 0;
 }

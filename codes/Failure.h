@@ -5,8 +5,7 @@
 #include <QString>
 #include <exception>
 
-class Failure : public std::exception
-{
+class Failure : public std::exception {
 public:
     explicit Failure(const QString &message)
         : m_message(message)
@@ -23,8 +22,7 @@ private:
 };
 
 // Raised when text is no integer: "'<text>' is not a valid integer value".
-class ConversionError : public Failure
-{
+class ConversionError : public Failure {
 public:
     using Failure::Failure;
 };
