@@ -18,7 +18,9 @@ if [[ "${CI:-}" == "true" || "${TINTORA_SANITIZE:-}" == "1" ]]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTINTORA_WERROR=ON \
           -DTINTORA_SANITIZE=ON -DTINTORA_BENCH=OFF
     cmake --build build-asan -j "$jobs"
-    # Qt's own libraries are not instrumented; leaks inside them are not ours to report.
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    # Leaks are checked too; the suppressions name the system libraries that keep memory
+    # for the life of the process.
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+        UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
