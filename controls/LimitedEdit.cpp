@@ -27,7 +27,11 @@ int LimitedEdit::room(int replaced) const
 
 void LimitedEdit::insertWithinLimit(const QString &text)
 {
-    const QString fitting = text.left(room(int(selectedText().size())));
+    qsizetype fits = std::min<qsizetype>(room(int(selectedText().size())), text.size());
+    // Never half a character: a surrogate pair goes in whole or not at all.
+    if (fits > 0 && fits < text.size() && text.at(fits - 1).isHighSurrogate())
+        --fits;
+    const QString fitting = text.left(fits);
     if (fitting.isEmpty() && !hasSelectedText())
         return;
     insert(fitting);
@@ -40,6 +44,22 @@ void LimitedEdit::pasteWithinLimit()
     insertWithinLimit(QGuiApplication::clipboard()->text());
 }
 
+bool LimitedEdit::insertsText(const QKeyEvent *event)
+{
+    // The rule QLineEdit applies to a key that is no command of its own.
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) // ZWJ, ZWNJ and the like, even with Ctrl
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse
+        || (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
 void LimitedEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Paste)) {
@@ -47,12 +67,9 @@ void LimitedEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Printable text without Ctrl or Meta is what QLineEdit inserts as typed; only text
-    // that would overflow the limit needs handling here.
+    // Only typed text that would overflow the limit needs handling here.
     const QString typed = event->text();
-    const bool typesText = !typed.isEmpty() && typed.front().isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-    if (typesText && !isReadOnly() && typed.size() > room(int(selectedText().size()))) {
+    if (insertsText(event) && !isReadOnly() && typed.size() > room(int(selectedText().size()))) {
         insertWithinLimit(typed);
         event->accept();
         return;

@@ -29,6 +29,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Whether QLineEdit would insert the key's text.
+    static bool insertsText(const QKeyEvent *event);
     // How many characters may replace `replaced` characters of the current text.
     int room(int replaced) const;
     void insertWithinLimit(const QString &text);

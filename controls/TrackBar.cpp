@@ -1,5 +1,9 @@
 #include "TrackBar.h"
 
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
 TrackBar::TrackBar(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
 {
@@ -12,9 +16,50 @@ void TrackBar::onUserAction()
     // actionTriggered comes before the new position is applied: sliderPosition() holds it,
     // value() does not yet. Apply it now so the handler reads the new position, and the
     // setValue() that QAbstractSlider makes next finds nothing to do.
+    ++m_userActions;
     const int newPosition = sliderPosition();
     if (newPosition == value())
         Q_EMIT changed();
     else
         setValue(newPosition);
+}
+
+void TrackBar::mousePressEvent(QMouseEvent *event)
+{
+    // The whole control is the track: a press on the tick marks pages like one on the
+    // groove, where the style would ignore it.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QStyle::SubControl hit = style()->hitTestComplexControl(
+        QStyle::CC_Slider, &option, event->position().toPoint(), this);
+    if (hit != QStyle::SC_None && hit != QStyle::SC_SliderTickmarks) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    const QRect groove
+        = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QPointF onGroove(event->position().x(), groove.center().y());
+    QMouseEvent press(event->type(), onGroove, mapToGlobal(onGroove), event->button(),
+        event->buttons(), event->modifiers(), event->pointingDevice());
+    QSlider::mousePressEvent(&press);
+    event->setAccepted(press.isAccepted());
+}
+
+void TrackBar::mouseMoveEvent(QMouseEvent *event)
+{
+    const int actions = m_userActions;
+    QSlider::mouseMoveEvent(event);
+    // Each move of a dragged thumb is a scroll notification, also where it stays in place.
+    if (isSliderDown() && m_userActions == actions)
+        Q_EMIT changed();
+}
+
+void TrackBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool dragging = isSliderDown();
+    const int actions = m_userActions;
+    QSlider::mouseReleaseEvent(event);
+    // Releasing the thumb ends the drag, which notifies once more.
+    if (dragging && m_userActions == actions)
+        Q_EMIT changed();
 }

@@ -3,9 +3,10 @@
 
 #include <QSlider>
 
-// changed() comes once for each user action (drag, track click, arrow and page keys,
-// wheel) even when the position stays, and once for each setPosition() that moves the
-// slider. QSlider's valueChanged alone misses the unchanged user steps.
+// changed() comes once for each user action (track click, arrow and page keys, wheel, each
+// move of a dragged thumb and the end of the drag) even when the position stays, and once
+// for each setPosition() that moves the slider. QSlider's valueChanged alone misses the
+// unchanged user steps, and QSlider reports no action for a drag that stays in place.
 class TrackBar : public QSlider {
     Q_OBJECT
 public:
@@ -15,9 +16,19 @@ public:
     // Clamps to the range; notifies only when the position changes.
     void setPosition(int position) { setValue(position); }
 
+    // Ends a thumb drag whose mouse release will not arrive (a modal window took over).
+    void cancelDrag() { setSliderDown(false); }
+
 Q_SIGNALS:
     void changed();
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
     void onUserAction();
+
+    int m_userActions = 0;
 };

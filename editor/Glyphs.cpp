@@ -9,7 +9,7 @@ namespace {
 
 QPixmap squaresPicture(int cell)
 {
-    // Rows of three, separated and framed by one-cell black lines: 3 * (cell + 1) + 1 wide.
+    // Rows of three, separated and framed by black lines a quarter of a square wide.
     const std::array<QColor, 9> colours = {
         QColor(128, 0, 0),
         QColor(255, 0, 255),

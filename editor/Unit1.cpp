@@ -543,12 +543,15 @@ void TForm1::showCodeFieldMenu(const QContextMenuEvent *event)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // Any modal window cancels the mouse grab, as the error box does, and so ends sampling.
+    // Any modal window cancels the mouse capture, as the error box does: it ends sampling,
+    // and a thumb drag whose release now goes elsewhere.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         const auto *shown = static_cast<QWidget *>(watched);
         if (shown->isWindow() && shown->isModal()) {
             if (QWidget *grabber = QWidget::mouseGrabber())
                 grabber->releaseMouse();
+            for (TrackBar *bar : { RBar, GBar, BBar })
+                bar->cancelDrag();
         }
     }
     if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)

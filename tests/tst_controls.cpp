@@ -29,6 +29,8 @@ private Q_SLOTS:
     void editTypingRespectsLimit_data();
     void editTypingRespectsLimit();
     void editTypingNotifiesOncePerKeystroke();
+    void editEveryTypedCharacterRespectsLimit_data();
+    void editEveryTypedCharacterRespectsLimit();
     void editPasteIsCutToLimit_data();
     void editPasteIsCutToLimit();
     void editInputMethodCommitIsCutToLimit();
@@ -40,7 +42,9 @@ private Q_SLOTS:
     void trackBarUserStepsAlwaysNotifyOnce_data();
     void trackBarUserStepsAlwaysNotifyOnce();
     void trackBarHandlerSeesNewPosition();
+    void trackBarTrackClickAndWheelNotify_data();
     void trackBarTrackClickAndWheelNotify();
+    void trackBarDragNotifiesEvenInPlace();
 
     void swatchKeepsAndPaintsItsColour();
 
@@ -154,6 +158,40 @@ void tst_Controls::editTypingNotifiesOncePerKeystroke()
             QStringLiteral("1F40"), QStringLiteral("1F40C"), QStringLiteral("1F40C0") }));
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(seen.last(), QStringLiteral("1F40C"));
+}
+
+void tst_Controls::editEveryTypedCharacterRespectsLimit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("plain") << "7" << int(Qt::NoModifier);
+    QTest::newRow("Meta") << "a" << int(Qt::MetaModifier);
+    QTest::newRow("AltGr, as Ctrl+Alt") << "7" << int(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("zero-width joiner") << QString(QChar(0x200D)) << int(Qt::NoModifier);
+    QTest::newRow("zero-width non-joiner with Ctrl+Shift")
+        << QString(QChar(0x200C)) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("private use") << QString(QChar(0xE000)) << int(Qt::NoModifier);
+    QTest::newRow("surrogate pair, no room for both halves")
+        << QString::fromUcs4(U"\U0001F600") << int(Qt::NoModifier);
+}
+
+void tst_Controls::editEveryTypedCharacterRespectsLimit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, modifiers);
+
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("12345"));
+    edit->end(false);
+    // Into a field with room for one character each key types; then the field is full.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_unknown, Qt::KeyboardModifiers(modifiers), text);
+    QCoreApplication::sendEvent(edit, &first);
+    const QString typed = text.size() == 1 ? text : QString(); // a pair needs two places
+    QCOMPARE(edit->text(), QStringLiteral("12345") + typed);
+    QKeyEvent second(QEvent::KeyPress, Qt::Key_unknown, Qt::KeyboardModifiers(modifiers), text);
+    QCoreApplication::sendEvent(edit, &second);
+    QCOMPARE(edit->text().size(), 5 + typed.size());
 }
 
 void tst_Controls::editPasteIsCutToLimit_data()
@@ -334,19 +372,29 @@ void tst_Controls::trackBarHandlerSeesNewPosition()
     QCOMPARE(seen, QList<int>({ 101 }));
 }
 
+void tst_Controls::trackBarTrackClickAndWheelNotify_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::newRow("on the groove") << 5;
+    QTest::newRow("on the tick marks") << 20;
+}
+
 void tst_Controls::trackBarTrackClickAndWheelNotify()
 {
+    QFETCH(int, y);
     TrackBar bar;
     bar.setRange(0, 255);
     bar.setPageStep(2);
+    bar.setTickPosition(QSlider::TicksBelow);
+    bar.setTickInterval(5);
     bar.resize(166, 25);
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QSignalSpy changed(&bar, &TrackBar::changed);
 
     // A click on the track far right of the thumb pages by 2.
-    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 12));
-    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 12));
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, y));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, y));
     QCOMPARE(bar.position(), 2);
     QCOMPARE(changed.size(), 1);
 
@@ -355,6 +403,35 @@ void tst_Controls::trackBarTrackClickAndWheelNotify()
     QCoreApplication::sendEvent(&bar, &wheel);
     QCOMPARE(changed.size(), 2);
     QVERIFY(bar.position() != 2);
+}
+
+void tst_Controls::trackBarDragNotifiesEvenInPlace()
+{
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setTickPosition(QSlider::TicksBelow);
+    bar.resize(166, 25);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QSignalSpy changed(&bar, &TrackBar::changed);
+
+    // The thumb sits at the left end; a move within the same position still notifies.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(4, 6));
+    QVERIFY(bar.isSliderDown());
+    QTest::mouseMove(&bar, QPoint(4, 7));
+    QCOMPARE(bar.position(), 0);
+    QCOMPARE(changed.size(), 1);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(4, 7));
+    QCOMPARE(changed.size(), 2); // the end of the drag
+    QVERIFY(!bar.isSliderDown());
+
+    // A drag that a modal window cut short ends without its release.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(4, 6));
+    bar.cancelDrag();
+    QVERIFY(!bar.isSliderDown());
+    const qsizetype before = changed.size();
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(4, 6));
+    QCOMPARE(changed.size(), before);
 }
 
 void tst_Controls::swatchKeepsAndPaintsItsColour()

@@ -4,6 +4,7 @@
 #include "ModalAnswerer.h"
 #include "TrackBar.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -39,6 +40,7 @@ private Q_SLOTS:
 
 private:
     TForm1 *form = nullptr;
+    TForm2 *form2 = nullptr;
 };
 
 void tst_MainWindow::initTestCase()
@@ -50,12 +52,16 @@ void tst_MainWindow::init()
 {
     form = new TForm1;
     Form1 = form;
+    form2 = new TForm2;
+    Form2 = form2;
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form));
 }
 
 void tst_MainWindow::cleanup()
 {
+    delete form2;
+    form2 = nullptr;
     delete form;
     form = nullptr;
 }
@@ -201,11 +207,17 @@ void tst_MainWindow::menus()
 
 void tst_MainWindow::menuShortcutsNeverReachTheEdit()
 {
+    // No base file beside the test: the first show has disabled the colour base; enable it.
+    QVERIFY(!form->N3->menuAction()->isEnabled());
+    form->N3->menuAction()->setEnabled(true);
+    form->N4->setEnabled(true);
     form->color->setText(QStringLiteral("123456"));
     form->color->setFocus();
     form->color->setCursorPosition(0);
+    QSignalSpy added(form->N4, &QAction::triggered);
     QTest::keyClick(form->color, Qt::Key_D, Qt::ControlModifier);
-    QTest::keyClick(form->color, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(form2->baseList().RowCount(), 3);
     QCOMPARE(form->color->text(), QStringLiteral("123456"));
     QCOMPARE(form->color->cursorPosition(), 0);
 

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void sliderStartedFailureKeepsSliderAndReportsEachTime();
     void sliderStepRunsTheNestedChainInOrder();
     void draggingSliderUpdatesEveryStep();
+    void errorBoxDuringDragEndsTheDrag();
 
 private:
     void typeInto(LimitedEdit *edit, const QString &text, bool replaceAll = true);
@@ -312,6 +313,21 @@ void tst_Sync::draggingSliderUpdatesEveryStep()
     QTest::mouseRelease(bar, Qt::LeftButton, {}, point);
     QVERIFY(codes.size() > 3);
     QCOMPARE(bar->position(), 255);
+}
+
+void tst_Sync::errorBoxDuringDragEndsTheDrag()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    ModalAnswerer answerer;
+    form->GEdit->setText(QString());
+    QTest::mousePress(form->RBar, Qt::LeftButton, {}, QPoint(4, 6));
+    QTest::mouseMove(form->RBar, QPoint(60, 6));
+    QCOMPARE(answerer.texts(), QStringList({ u"'' is not a valid integer value."_s }));
+    // The box took the capture: the thumb is no longer held, and the release finds no drag.
+    QVERIFY(!form->RBar->isSliderDown());
+    QTest::mouseRelease(form->RBar, Qt::LeftButton, {}, QPoint(60, 6));
+    QCOMPARE(answerer.boxes().size(), 1);
+    QCOMPARE(form->color->text(), u"000000"_s);
 }
 
 QTEST_MAIN(tst_Sync)
