@@ -4,7 +4,9 @@
 #include "TrackBar.h"
 #include "Unit1.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void contextMenuKeyOpensAtTopLeft();
     void realRightClickOpensPopupMenu();
     void hintShowsUnderRestingPointer();
+    void middleClickPasteRespectsLimit();
 
 private:
     TForm1 *form = nullptr;
@@ -259,3 +262,17 @@ void tst_CommandsX11::hintShowsUnderRestingPointer()
 
 QTEST_MAIN(tst_CommandsX11)
 #include "tst_commands_x11.moc"
+
+void tst_CommandsX11::middleClickPasteRespectsLimit()
+{
+    // Another program owns the primary selection; a middle click pastes it, cut to the room
+    // the field has left and in the letter case it came in.
+    QVERIFY(run(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"primary"_s }, "abcdefgh").ok);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), u"abcdefgh"_s);
+
+    form->GEdit->setText(u"1"_s);
+    const QPoint target = form->GEdit->mapToGlobal(QPoint(form->GEdit->width() - 6, 10));
+    QVERIFY(movePointerTo(target));
+    QVERIFY(xdotool({ u"click"_s, u"2"_s }));
+    QTRY_COMPARE(form->GEdit->text(), u"1ab"_s);
+}
