@@ -485,18 +485,23 @@ bool TForm1::isMenuShortcut(const QKeyEvent *event) const
     return false;
 }
 
+bool TForm1::previewCharacters(QString &typed)
+{
+    bool changed = false;
+    for (QChar &character : typed) {
+        const QChar before = character;
+        runGuarded([&] { FormKeyPress(character); });
+        changed = changed || character != before;
+    }
+    return changed;
+}
+
 bool TForm1::previewKeyPress(QObject *target, QKeyEvent *event)
 {
     // A key event's text cannot be changed: a changed character goes on in a new event,
     // which the focused control receives in place of the typed one.
     QString text = event->text();
-    bool changed = false;
-    for (QChar &character : text) {
-        const QChar typed = character;
-        runGuarded([&] { FormKeyPress(character); });
-        changed = changed || character != typed;
-    }
-    if (!changed)
+    if (!previewCharacters(text))
         return false;
     QKeyEvent replacement(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
         event->nativeVirtualKey(), event->nativeModifiers(), text, event->isAutoRepeat(),
@@ -511,13 +516,7 @@ bool TForm1::previewInputMethod(QObject *target, QInputMethodEvent *event)
 {
     // Characters typed through an input method arrive as its commit string.
     QString commit = event->commitString();
-    bool changed = false;
-    for (QChar &character : commit) {
-        const QChar typed = character;
-        runGuarded([&] { FormKeyPress(character); });
-        changed = changed || character != typed;
-    }
-    if (!changed)
+    if (!previewCharacters(commit))
         return false;
     QInputMethodEvent replacement(event->preeditString(), event->attributes());
     replacement.setCommitString(commit, event->replacementStart(), event->replacementLength());

@@ -105,6 +105,8 @@ private:
     void connectHandlers();
     bool isMenuShortcut(const QKeyEvent *event) const;
     void saveBaseIfLoaded();
+    // Runs FormKeyPress over each typed character; true when any was changed.
+    bool previewCharacters(QString &typed);
     bool previewKeyPress(QObject *target, QKeyEvent *event);
     bool previewInputMethod(QObject *target, QInputMethodEvent *event);
     void showCodeFieldMenu(const QContextMenuEvent *event);
