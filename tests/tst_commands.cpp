@@ -1,5 +1,6 @@
 // The code field's commands: the key preview, copying, pasting, its popup menu and the hints.
 #include "ColorSwatch.h"
+#include "CopyCases.h"
 #include "Hint.h"
 #include "LimitedEdit.h"
 #include "TrackBar.h"
@@ -210,37 +211,7 @@ void tst_Commands::pastedTextKeepsItsCase()
 
 void tst_Commands::copyTakesTheFieldAsItStands_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("copied");
-
-    QTest::newRow("N6 code") << "N6"
-                             << "FF80C0"
-                             << "FF80C0";
-    QTest::newRow("N7 code") << "N7"
-                             << "FF80C0"
-                             << "#FF80C0";
-    QTest::newRow("N6 lower case, incomplete") << "N6"
-                                               << "ff8"
-                                               << "ff8";
-    QTest::newRow("N7 lower case, incomplete") << "N7"
-                                               << "ff8"
-                                               << "#ff8";
-    QTest::newRow("N6 empty") << "N6"
-                              << ""
-                              << "";
-    QTest::newRow("N7 empty") << "N7"
-                              << ""
-                              << "#";
-    QTest::newRow("BitBtn1") << "BitBtn1"
-                             << "123456"
-                             << "123456";
-    QTest::newRow("BitBtn2") << "BitBtn2"
-                             << "123456"
-                             << "#123456";
-    QTest::newRow("BitBtn2 longer than a code") << "BitBtn2"
-                                                << "1234567"
-                                                << "#1234567";
+    addCopyCases();
 }
 
 void tst_Commands::copyTakesTheFieldAsItStands()

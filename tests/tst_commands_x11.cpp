@@ -1,5 +1,6 @@
 // The code field's commands under X: the clipboard seen by other programs, real typing, the
 // context-menu key, a real right click and the hints.
+#include "CopyCases.h"
 #include "LimitedEdit.h"
 #include "TrackBar.h"
 #include "Unit1.h"
@@ -109,31 +110,7 @@ void tst_CommandsX11::cleanup()
 
 void tst_CommandsX11::copyIsReadableByOtherPrograms_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("copied");
-
-    QTest::newRow("N6") << "N6"
-                        << "FF80C0"
-                        << "FF80C0";
-    QTest::newRow("N7") << "N7"
-                        << "FF80C0"
-                        << "#FF80C0";
-    QTest::newRow("N6 incomplete") << "N6"
-                                   << "ff8"
-                                   << "ff8";
-    QTest::newRow("N6 empty") << "N6"
-                              << ""
-                              << "";
-    QTest::newRow("N7 empty") << "N7"
-                              << ""
-                              << "#";
-    QTest::newRow("BitBtn1") << "BitBtn1"
-                             << "123456"
-                             << "123456";
-    QTest::newRow("BitBtn2") << "BitBtn2"
-                             << "123456"
-                             << "#123456";
+    addCopyCases();
 }
 
 void tst_CommandsX11::copyIsReadableByOtherPrograms()
