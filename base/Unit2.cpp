@@ -163,6 +163,8 @@ void TForm2::Button3Click()
 void TForm2::Button2Click()
 {
     saveBase(m_list, baseFilePath());
+    // The file now holds the whole list, so closing may write it again.
+    m_listInFile = true;
 }
 
 void TForm2::Button1Click()

@@ -16,6 +16,11 @@ public:
 
     // The colour base, held by the window's list for the whole run.
     BaseList &baseList() { return m_list; }
+    // Whether the list was read whole from the base file, or written to it, in this run.
+    // Only then is it written back over the file at closing: a list never loaded, or loaded
+    // in part, would replace what the file holds.
+    bool listInFile() const { return m_listInFile; }
+    void setListInFile(bool inFile) { m_listInFile = inFile; }
 
     BaseGrid *StringGrid1;
     QPushButton *Button6;
@@ -38,6 +43,7 @@ protected:
 private:
     BaseList m_list;
     bool m_shown = false;
+    bool m_listInFile = false;
 };
 
 extern TForm2 *Form2;

@@ -345,7 +345,7 @@ void TForm1::FormShow()
         return;
     }
     loadBase(Form2->baseList(), baseFilePath());
-    m_baseLoaded = true;
+    Form2->setListInFile(true);
 }
 
 void TForm1::FormClose()
@@ -355,7 +355,7 @@ void TForm1::FormClose()
 
 void TForm1::saveBaseIfLoaded()
 {
-    if (m_baseLoaded && baseFileExists(baseFilePath()))
+    if (Form2->listInFile() && baseFileExists(baseFilePath()))
         saveBase(Form2->baseList(), baseFilePath());
 }
 

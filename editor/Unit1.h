@@ -112,8 +112,6 @@ private:
     void showCodeFieldMenu(const QContextMenuEvent *event);
 
     bool m_shown = false;
-    // Only a list read whole from the base file in this run is written back over it.
-    bool m_baseLoaded = false;
     std::unique_ptr<PixelSource> m_pixels;
     // The code field took the focus from the right press now opening its menu.
     bool m_codeFieldFocusedByRightPress = false;

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void baseFileDeletedDuringRunIsNotRecreatedAtClosing();
     void loadFailureIsReportedBeforeTheWindowShows();
     void saveFailureAtClosingKeepsTheWindowOpen();
+    void savingAfterPartialLoadMakesClosingSaveAgain();
 
     void windowSettings();
     void controlGeometry_data();
@@ -276,6 +277,32 @@ void tst_BaseWindow::saveFailureAtClosingKeepsTheWindowOpen()
     // The user can try again once the cause is gone.
     removeBase();
     QVERIFY(windows.form1.close());
+}
+
+void tst_BaseWindow::savingAfterPartialLoadMakesClosingSaveAgain()
+{
+    removeBase();
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+    Windows windows;
+    {
+        ModalAnswerer answerer;
+        QVERIFY(windows.show());
+        QTRY_COMPARE(answerer.texts(), QStringList({ u"I/O error 5."_s }));
+    }
+    // Once "Сохранить" has written the list, the file holds it whole: later additions are
+    // saved at closing like after a complete load.
+    removeBase();
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    windows.viewBase([&] {
+        windows.form2.Button2->click();
+        windows.form2.Button1->click();
+    });
+    QCOMPARE(readBase(), QByteArray("\r\nABCDEF\r\n"));
+    windows.form1.color->setText(u"123456"_s);
+    windows.form1.N4->trigger();
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("\r\nABCDEF\r\n123456\r\n"));
 }
 
 void tst_BaseWindow::windowSettings()
