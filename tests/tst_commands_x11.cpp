@@ -4,12 +4,12 @@
 #include "LimitedEdit.h"
 #include "TrackBar.h"
 #include "Unit1.h"
+#include "XTools.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -18,46 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs a helper program while the event loop goes on: a program reading the clipboard
-// waits for this one to hand the text over.
-struct Run {
-    bool ok = false;
-    QByteArray output;
-};
-
-Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+ToolRun readClipboard(const QString &target = u"UTF8_STRING"_s)
 {
-    Run result;
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return result;
-    if (!input.isNull())
-        process.write(input);
-    process.closeWriteChannel();
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000)
-        QTest::qWait(5);
-    result.output = process.readAllStandardOutput();
-    result.ok = process.state() == QProcess::NotRunning
-        && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return result;
-}
-
-Run readClipboard(const QString &target = u"UTF8_STRING"_s)
-{
-    return run(u"xclip"_s, { u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target });
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return run(u"xdotool"_s, arguments).ok;
-}
-
-bool movePointerTo(QPoint global)
-{
-    return xdotool({ u"mousemove"_s, QString::number(global.x()), QString::number(global.y()) });
+    return runTool(u"xclip"_s, { u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target });
 }
 
 } // namespace
@@ -94,11 +57,7 @@ void tst_CommandsX11::init()
 {
     form = new TForm1;
     Form1 = form;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    // No window manager here: the window asks for the focus itself.
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(showActive(form));
 }
 
 void tst_CommandsX11::cleanup()
@@ -128,7 +87,7 @@ void tst_CommandsX11::copyIsReadableByOtherPrograms()
         form->findChild<QPushButton *>(command)->click();
 
     for (const QString &target : { u"UTF8_STRING"_s, u"STRING"_s, u"text/plain"_s }) {
-        const Run read = readClipboard(target);
+        const ToolRun read = readClipboard(target);
         QVERIFY2(read.ok, qPrintable(target));
         QCOMPARE(QString::fromUtf8(read.output), copied);
     }
@@ -137,14 +96,14 @@ void tst_CommandsX11::copyIsReadableByOtherPrograms()
 void tst_CommandsX11::copyReplacesAnotherProgramsFormats()
 {
     // Another program holds the clipboard with a rich format of its own.
-    QVERIFY(run(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, u"text/html"_s },
-        "<b>old</b>")
+    QVERIFY(runTool(u"xclip"_s,
+        { u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, u"text/html"_s }, "<b>old</b>")
                 .ok);
     QTRY_VERIFY(readClipboard(u"TARGETS"_s).output.contains("text/html"));
 
     form->color->setText(QStringLiteral("C0FFEE"));
     form->N7Click();
-    const Run targets = readClipboard(u"TARGETS"_s);
+    const ToolRun targets = readClipboard(u"TARGETS"_s);
     QVERIFY(targets.ok);
     QVERIFY2(!targets.output.contains("text/html"), targets.output.constData());
     QCOMPARE(readClipboard().output, QByteArray("#C0FFEE"));
@@ -180,11 +139,11 @@ void tst_CommandsX11::realTypingUpperCases()
     QVERIFY(edit);
     // Letters missing from the keyboard map xdotool binds to a spare key for a moment, too
     // short for a program to follow; with a Russian group they are on the map.
-    QVERIFY(run(u"setxkbmap"_s, { u"-layout"_s, u"us,ru"_s }).ok);
+    QVERIFY(runTool(u"setxkbmap"_s, { u"-layout"_s, u"us,ru"_s }).ok);
     edit->setFocus();
     edit->selectAll();
     const bool typedAll = xdotool({ u"type"_s, u"--delay"_s, u"20"_s, typed });
-    QVERIFY(run(u"setxkbmap"_s, { u"-layout"_s, u"us"_s }).ok);
+    QVERIFY(runTool(u"setxkbmap"_s, { u"-layout"_s, u"us"_s }).ok);
     QVERIFY(typedAll);
     QTRY_COMPARE(edit->text(), shown);
     if (field == u"color" && shown == u"FF80C0") {
@@ -244,7 +203,7 @@ void tst_CommandsX11::middleClickPasteRespectsLimit()
 {
     // Another program owns the primary selection; a middle click pastes it, cut to the room
     // the field has left and in the letter case it came in.
-    QVERIFY(run(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"primary"_s }, "abcdefgh").ok);
+    QVERIFY(runTool(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"primary"_s }, "abcdefgh").ok);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), u"abcdefgh"_s);
 
     form->GEdit->setText(u"1"_s);

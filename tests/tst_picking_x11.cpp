@@ -4,6 +4,7 @@
 #include "PixelSource.h"
 #include "TrackBar.h"
 #include "Unit1.h"
+#include "XTools.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -62,42 +63,13 @@ protected:
     }
 };
 
-// Runs a helper program while the event loop goes on, so that this program can answer the
-// X server (and the helper) in the meantime.
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000)
-        QTest::qWait(5);
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return run(u"xdotool"_s, arguments);
-}
-
-bool movePointerTo(QPoint physical)
-{
-    return xdotool(
-        { u"mousemove"_s, QString::number(physical.x()), QString::number(physical.y()) });
-}
-
 // Where the X server has put a window, in physical pixels, asked of the server itself.
 QPoint physicalOrigin(const QWidget &window)
 {
-    QByteArray info;
-    if (!run(u"xwininfo"_s, { u"-id"_s, QString::number(window.winId()) }, &info))
+    const ToolRun info = runTool(u"xwininfo"_s, { u"-id"_s, QString::number(window.winId()) });
+    if (!info.ok)
         return QPoint(-1, -1);
-    const QString text = QString::fromLatin1(info);
+    const QString text = QString::fromLatin1(info.output);
     const auto x = QRegularExpression(u"Absolute upper-left X:\\s+(-?\\d+)"_s).match(text);
     const auto y = QRegularExpression(u"Absolute upper-left Y:\\s+(-?\\d+)"_s).match(text);
     return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
@@ -142,11 +114,7 @@ void tst_PickingX11::init()
 {
     form = new TForm1;
     Form1 = form;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    // No window manager here: the window asks for the focus itself.
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(showActive(form));
 }
 
 void tst_PickingX11::cleanup()
