@@ -18,8 +18,8 @@ const QString Home = u"/home/tester"_s;
 qulonglong mainWindowOf(qint64 pid)
 {
     const ProgramRun search = runProgram(u"xdotool"_s,
-        { u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid), u"--name"_s,
-            u"^Tintora 1\\.6$"_s });
+        { u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid),
+            u"--name"_s, u"^Tintora 1\\.6$"_s });
     return search.ok ? search.output.split('\n').first().toULongLong() : 0;
 }
 
