@@ -82,7 +82,7 @@ void tst_Install::initTestCase()
 
 QString tst_Install::programFolder() const
 {
-    return QFileInfo(installed(BinDir + u"/tintora"_s)).canonicalFilePath().section(u'/', 0, -2);
+    return programFolderIn(stage.path() + UserPrefix);
 }
 
 void tst_Install::launcherLinksToTheProgramFolder()
@@ -124,8 +124,7 @@ void tst_Install::colorBaseOnlyInTheHomeFolder()
     QTemporaryDir other;
     const ProgramRun install = installInto(other.path(), prefix, home);
     QVERIFY2(install.ok, install.output.constData());
-    const QString launcher = other.path() + prefix + u'/' + BinDir + u"/tintora"_s;
-    const QString folder = QFileInfo(launcher).canonicalFilePath().section(u'/', 0, -2);
+    const QString folder = programFolderIn(other.path() + prefix);
     QVERIFY(QFileInfo(folder).isDir());
     const QFileInfo base(folder + u"/base.txt"_s);
     QCOMPARE(base.exists(), created);
@@ -149,9 +148,7 @@ void tst_Install::removalKeepsTheColorBase()
     QTemporaryDir other;
     const ProgramRun install = installInto(other.path(), UserPrefix, Home);
     QVERIFY2(install.ok, install.output.constData());
-    const QString folder = QFileInfo(other.path() + UserPrefix + u'/' + BinDir + u"/tintora"_s)
-                               .canonicalFilePath()
-                               .section(u'/', 0, -2);
+    const QString folder = programFolderIn(other.path() + UserPrefix);
     QVERIFY(writeAll(folder + u"/base.txt"_s, "C0FFEE\r\n"));
 
     const QList<QByteArray> listed = readAll(manifestPath()).trimmed().split('\n');

@@ -57,7 +57,7 @@ void tst_InstallX11::launcherRunsWithItsColorBase()
     QVERIFY2(install.ok, install.output.constData());
     const QString root = stage.path() + prefix;
     const QString launcher = root + u'/' + BinDir + u"/tintora"_s;
-    const QString base = QFileInfo(launcher).canonicalPath() + u"/base.txt"_s;
+    const QString base = programFolderIn(root) + u"/base.txt"_s;
     QCOMPARE(QFileInfo::exists(base), !saved.isNull());
 
     QProcess program;

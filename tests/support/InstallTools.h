@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStringList>
@@ -51,6 +52,13 @@ inline ProgramRun installInto(const QString &stage, const QString &prefix, const
         { QStringLiteral("--install"), BuildDir, QStringLiteral("--prefix"), prefix,
             QStringLiteral("--component"), QStringLiteral("tintora") },
         environment);
+}
+
+// The folder of the executable that the launcher in an install below `root` (stage and
+// prefix) leads to.
+inline QString programFolderIn(const QString &root)
+{
+    return QFileInfo(root + u'/' + BinDir + QStringLiteral("/tintora")).canonicalPath();
 }
 
 inline QString manifestPath()
