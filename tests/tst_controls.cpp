@@ -4,15 +4,19 @@
 #include "Failure.h"
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
+#include "QtStartup.h"
 #include "TrackBar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +30,7 @@ private Q_SLOTS:
 
     void editSetTextNotifiesOnlyRealChanges();
     void editSetTextIsNeverCut();
+    void editSetSameTextKeepsCaretSelectionAndUndo();
     void editTypingRespectsLimit_data();
     void editTypingRespectsLimit();
     void editTypingNotifiesOncePerKeystroke();
@@ -34,6 +39,7 @@ private Q_SLOTS:
     void editPasteIsCutToLimit_data();
     void editPasteIsCutToLimit();
     void editInputMethodCommitIsCutToLimit();
+    void editStockMenuPasteRespectsLimit_data();
     void editStockMenuPasteRespectsLimit();
     void editRefusesDrops();
 
@@ -45,6 +51,7 @@ private Q_SLOTS:
     void trackBarTrackClickAndWheelNotify_data();
     void trackBarTrackClickAndWheelNotify();
     void trackBarDragNotifiesEvenInPlace();
+    void trackBarLetsGoOfAPressAModalWindowInterrupts();
 
     void swatchKeepsAndPaintsItsColour();
 
@@ -109,6 +116,30 @@ void tst_Controls::editSetTextIsNeverCut()
     QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF0000"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF000"));
+}
+
+void tst_Controls::editSetSameTextKeepsCaretSelectionAndUndo()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("ff80"));
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("00"));
+    edit->setSelection(1, 2);
+    QSignalSpy changed(edit, &LimitedEdit::changed);
+
+    edit->setText(QStringLiteral("ff8000"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(edit->selectedText(), QStringLiteral("f8"));
+    QCOMPARE(edit->cursorPosition(), 3);
+    QVERIFY(edit->isUndoAvailable());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); // the typing is one step
+    QCOMPARE(edit->text(), QStringLiteral("ff80"));
+
+    // Another letter case is another text.
+    edit->setText(QStringLiteral("FF80"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(edit->cursorPosition(), 4);
+    QVERIFY(!edit->isUndoAvailable());
 }
 
 void tst_Controls::editTypingRespectsLimit_data()
@@ -260,20 +291,41 @@ void tst_Controls::editInputMethodCommitIsCutToLimit()
     QCOMPARE(edit->text(), QStringLiteral("1234AB"));
 }
 
+void tst_Controls::editStockMenuPasteRespectsLimit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("shortcutsShown");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("English") << "en_US" << true << "&Paste";
+    QTest::newRow("Russian") << "ru_RU" << true << "В&ставить";
+    QTest::newRow("theme without shortcuts in menus") << "en_US" << false << "&Paste";
+}
+
 void tst_Controls::editStockMenuPasteRespectsLimit()
 {
+    QFETCH(QString, language);
+    QFETCH(bool, shortcutsShown);
+    QFETCH(QString, caption);
+
+    const std::unique_ptr<QTranslator> translation(loadQtTranslations(QLocale(language)));
+    QCOMPARE(bool(translation), language != u"en_US");
+    QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, !shortcutsShown);
+    const auto restore = qScopeGuard(
+        [] { QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, false); });
     QWidget window;
     LimitedEdit *edit = makeEdit(window, 3, QString());
     QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
 
     // The stock menu opens asynchronously; find it and trigger its Paste.
-    QTimer::singleShot(0, this, [] {
+    QTimer::singleShot(0, this, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
         const auto paste = std::find_if(actions.begin(), actions.end(),
-            [](QAction *action) { return action->text().contains(QStringLiteral("Paste")); });
+            [&](QAction *action) { return action->text().section(u'\t', 0, 0) == caption; });
         QVERIFY(paste != actions.end());
+        QCOMPARE((*paste)->text().contains(u'\t'), shortcutsShown);
         (*paste)->trigger();
         menu->close();
     });
@@ -432,6 +484,35 @@ void tst_Controls::trackBarDragNotifiesEvenInPlace()
     const qsizetype before = changed.size();
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(4, 6));
     QCOMPARE(changed.size(), before);
+}
+
+void tst_Controls::trackBarLetsGoOfAPressAModalWindowInterrupts()
+{
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPageStep(2);
+    bar.resize(166, 25);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    // The first step shows a modal window, which cancels the press as the editor's hook does.
+    int steps = 0;
+    connect(&bar, &TrackBar::changed, this, [&] {
+        if (++steps == 1)
+            bar.cancelDrag();
+    });
+
+    // The button stays down past the page repeat's delay: no step follows the first.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QTest::qWait(700);
+    QCOMPARE(steps, 1);
+    QCOMPARE(bar.position(), 2);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+
+    // Without a modal window the held press pages on.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QTest::qWait(700);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QVERIFY(steps > 2);
 }
 
 void tst_Controls::swatchKeepsAndPaintsItsColour()
