@@ -374,6 +374,8 @@ void TForm1::About1Click()
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
         QStringLiteral("Tintora 1.6\nБесплатная утилита\nWeb: ") + HomePage, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("AboutBox"));
+    // The button's text is the program's own, as the rest of the box: Qt would translate it.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

@@ -3,9 +3,12 @@
 # that are missing, so a second run costs nothing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core)
+# qt6-translations-l10n: Qt's own texts (colour dialog, edit menus) in the user's language.
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core qt6-translations-l10n)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libgtest-dev libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
+    # The dark desktop palette the X11 tests draw the window in.
+    packages+=(qt6ct)
 fi
 
 missing=()
