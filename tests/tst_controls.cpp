@@ -1,15 +1,18 @@
 // The control behaviour the editor's synchronisation is built on.
+#include "ColorContrast.h"
 #include "ColorSwatch.h"
 #include "ErrorBox.h"
 #include "Failure.h"
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
 #include "QtStartup.h"
+#include "TextColor.h"
 #include "TrackBar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QScopeGuard>
@@ -54,6 +57,10 @@ private Q_SLOTS:
     void trackBarLetsGoOfAPressAModalWindowInterrupts();
 
     void swatchKeepsAndPaintsItsColour();
+    void swatchShowsFocusWithoutChangingItsColour_data();
+    void swatchShowsFocusWithoutChangingItsColour();
+
+    void readableTextColorFollowsThePalette();
 
     void errorBoxText_data();
     void errorBoxText();
@@ -524,6 +531,111 @@ void tst_Controls::swatchKeepsAndPaintsItsColour()
     QCOMPARE(swatch.color(), ColorValue(0x0080C8));
     const QImage picture = swatch.grab().toImage();
     QCOMPARE(picture.pixelColor(10, 5), QColor(200, 128, 0));
+}
+
+void tst_Controls::swatchShowsFocusWithoutChangingItsColour_data()
+{
+    QTest::addColumn<ColorValue>("colour");
+    QTest::newRow("black") << RGB(0, 0, 0);
+    QTest::newRow("white") << RGB(255, 255, 255);
+    QTest::newRow("mid grey") << RGB(128, 128, 128);
+    QTest::newRow("navy") << RGB(0, 0, 128);
+    QTest::newRow("lime") << RGB(0, 255, 0);
+}
+
+void tst_Controls::swatchShowsFocusWithoutChangingItsColour()
+{
+    QFETCH(ColorValue, colour);
+    const QColor fill = toQColor(colour);
+
+    QWidget window;
+    auto *swatch = new ColorSwatch(&window);
+    swatch->setGeometry(10, 10, 111, 45);
+    swatch->setFocusPolicy(Qt::StrongFocus);
+    swatch->setColor(colour);
+    auto *other = new LimitedEdit(&window);
+    other->move(10, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    const auto pixels = [&] { return swatch->grab().toImage(); };
+    const QImage unfocused = pixels();
+    for (int y = 0; y < unfocused.height(); ++y) {
+        for (int x = 0; x < unfocused.width(); ++x)
+            QCOMPARE(unfocused.pixelColor(x, y), fill);
+    }
+
+    swatch->setFocus(Qt::TabFocusReason);
+    QVERIFY(swatch->hasFocus());
+    const QImage focused = pixels();
+    const int inset = ColorSwatch::FocusCueInset;
+    const QRect cue = swatch->rect().adjusted(inset, inset, -inset, -inset);
+    int cuePixels = 0;
+    int ringPixels = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor pixel = focused.pixelColor(x, y);
+            const bool onRing = cue.contains(x, y)
+                && (x == cue.left() || x == cue.right() || y == cue.top() || y == cue.bottom());
+            if (!onRing) {
+                QCOMPARE(pixel, fill); // the edge, the inside: the colour itself
+                continue;
+            }
+            ++ringPixels;
+            if (pixel != fill) {
+                ++cuePixels;
+                QVERIFY(contrastRatio(pixel, fill) >= ReadableContrast);
+            }
+        }
+    }
+    // Dotted: about every other pixel of the ring.
+    QVERIFY2(cuePixels * 3 > ringPixels && cuePixels * 3 < ringPixels * 2,
+        qPrintable(QStringLiteral("%1 of %2").arg(cuePixels).arg(ringPixels)));
+    QCOMPARE(swatch->color(), colour);
+
+    other->setFocus();
+    QCOMPARE(pixels(), unfocused);
+}
+
+void tst_Controls::readableTextColorFollowsThePalette()
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    const QColor lightWindow(0xef, 0xef, 0xef);
+    const QColor darkWindow(0x22, 0x20, 0x20);
+    QPalette light = original;
+    light.setColor(QPalette::Window, lightWindow);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, darkWindow);
+    const QColor maroon(128, 0, 0);
+    const auto shown
+        = [](QWidget *widget) { return widget->palette().color(QPalette::WindowText); };
+
+    QApplication::setPalette(light);
+    QWidget parent;
+    auto *label = new QLabel(QStringLiteral("Красный"), &parent);
+    setReadableTextColor(label, QPalette::WindowText, QColor(0, 0, 128));
+    setReadableTextColor(label, QPalette::WindowText, maroon); // the later colour holds
+    QCOMPARE(shown(label), maroon);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    // Changed while the program runs (Qt tells the windows in posted events): the label
+    // follows, either way.
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(label->palette().color(QPalette::Window), darkWindow);
+    QCOMPARE(shown(label), textColorOn(maroon, darkWindow));
+    QVERIFY(contrastRatio(shown(label), darkWindow) >= ReadableContrast);
+    QApplication::setPalette(light);
+    QTRY_COMPARE(label->palette().color(QPalette::Window), lightWindow);
+    QCOMPARE(shown(label), maroon);
+
+    // And when only its parent's background changes.
+    QPalette parentPalette = parent.palette();
+    parentPalette.setColor(QPalette::Window, Qt::black);
+    parent.setPalette(parentPalette);
+    QCOMPARE(shown(label), textColorOn(maroon, Qt::black));
 }
 
 void tst_Controls::errorBoxText_data()
