@@ -9,6 +9,7 @@ namespace {
 
 // Lives as the widget's child and watches its palette.
 class ReadableTextColor : public QObject {
+    Q_OBJECT
 public:
     ReadableTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &designed)
         : QObject(widget)
@@ -66,3 +67,5 @@ void setReadableTextColor(QWidget *widget, QPalette::ColorRole role, const QColo
     }
     new ReadableTextColor(widget, role, designed);
 }
+
+#include "TextColor.moc"

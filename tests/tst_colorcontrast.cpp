@@ -54,39 +54,13 @@ void tst_ColorContrast::luminanceAndContrast()
     QCOMPARE(contrastRatio(second, first), contrastRatio(first, second));
 }
 
-void tst_ColorContrast::lightBackgroundKeepsTheColour_data()
+namespace {
+
+// Every one of the window's text colours (and white) on each background.
+void addTextsOn(std::initializer_list<QColor> backgrounds)
 {
     QTest::addColumn<QColor>("designed");
     QTest::addColumn<QColor>("background");
-
-    const QColor backgrounds[] = { QColor(Qt::white), QColor(0xef, 0xef, 0xef),
-        QColor(0xf0, 0xf0, 0xf0), QColor(0xc8, 0xc8, 0xc8) };
-    const std::pair<const char *, QColor> texts[]
-        = { { "black", QColor(Qt::black) }, { "maroon", QColor(128, 0, 0) },
-              { "green", QColor(0, 128, 0) }, { "navy", QColor(0, 0, 128) } };
-    for (const QColor &background : backgrounds) {
-        for (const auto &[name, colour] : texts)
-            QTest::addRow("%s on %s", name, qPrintable(background.name())) << colour << background;
-    }
-}
-
-void tst_ColorContrast::lightBackgroundKeepsTheColour()
-{
-    QFETCH(QColor, designed);
-    QFETCH(QColor, background);
-    QVERIFY(!isDarkBackground(background));
-    // Exactly as chosen, even green on #efefef at 4.47:1.
-    QCOMPARE(textColorOn(designed, background), designed);
-}
-
-void tst_ColorContrast::darkBackgroundKeepsHueAndReaches45_data()
-{
-    QTest::addColumn<QColor>("designed");
-    QTest::addColumn<QColor>("background");
-
-    const QColor backgrounds[]
-        = { QColor(Qt::black), QColor(0x22, 0x20, 0x20), QColor(0x3d, 0x3d, 0x3d),
-              QColor(0x5a, 0x5a, 0x5a), QColor(0x10, 0x20, 0x60), QColor(0x6e, 0x6e, 0x6e) };
     const std::pair<const char *, QColor> texts[] = { { "black", QColor(Qt::black) },
         { "maroon", QColor(128, 0, 0) }, { "green", QColor(0, 128, 0) },
         { "navy", QColor(0, 0, 128) }, { "white", QColor(Qt::white) } };
@@ -94,6 +68,29 @@ void tst_ColorContrast::darkBackgroundKeepsHueAndReaches45_data()
         for (const auto &[name, colour] : texts)
             QTest::addRow("%s on %s", name, qPrintable(background.name())) << colour << background;
     }
+}
+
+} // namespace
+
+void tst_ColorContrast::lightBackgroundKeepsTheColour_data()
+{
+    addTextsOn({ QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0xf0, 0xf0, 0xf0),
+        QColor(0xc8, 0xc8, 0xc8) });
+}
+
+void tst_ColorContrast::lightBackgroundKeepsTheColour()
+{
+    QFETCH(QColor, designed);
+    QFETCH(QColor, background);
+    QVERIFY(!isDarkBackground(background));
+    // Exactly as chosen, even green on #efefef at 4.47:1 (and white, unreadable there).
+    QCOMPARE(textColorOn(designed, background), designed);
+}
+
+void tst_ColorContrast::darkBackgroundKeepsHueAndReaches45_data()
+{
+    addTextsOn({ QColor(Qt::black), QColor(0x22, 0x20, 0x20), QColor(0x3d, 0x3d, 0x3d),
+        QColor(0x5a, 0x5a, 0x5a), QColor(0x10, 0x20, 0x60), QColor(0x6e, 0x6e, 0x6e) });
 }
 
 void tst_ColorContrast::darkBackgroundKeepsHueAndReaches45()
