@@ -5,21 +5,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QScreen>
-#include <QSettings>
 
 namespace {
-
-// Qt's colour dialog reads its custom colours from the user's "QtProject" settings and
-// writes them back whenever a dialog is destroyed. The program keeps no settings: point
-// Qt's settings at a place that can be neither read nor created.
-void keepQtSettingsOffDisk()
-{
-    const QString nowhere = QStringLiteral("/dev/null/");
-    for (QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat }) {
-        QSettings::setPath(format, QSettings::UserScope, nowhere);
-        QSettings::setPath(format, QSettings::SystemScope, nowhere);
-    }
-}
 
 void place(QColorDialog &dialog)
 {
@@ -42,7 +29,6 @@ ColorDialog::ColorDialog(QObject *parent)
     : QObject(parent)
 {
     m_customColors.fill(UnsetCustomColor);
-    keepQtSettingsOffDisk();
 }
 
 bool ColorDialog::execute()

@@ -8,8 +8,9 @@
 #include <array>
 
 // Qt keeps the dialog's custom colours process-wide, changes them as soon as the user does,
-// and writes them to its own settings file. Here they belong to the component: handed to
-// the dialog before every opening and taken back only when the user confirms.
+// and writes them to its own settings file (kept off disk at start-up by
+// keepQtSettingsOffDisk()). Here they belong to the component: handed to the dialog before
+// every opening and taken back only when the user confirms.
 class ColorDialog : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ColorSwatch.h"
 
+#include "ColorContrast.h"
 #include "SystemColors.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,19 @@ void ColorSwatch::setColor(ColorValue color)
 void ColorSwatch::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), toQColor(resolveColor(m_color)));
+    const QColor colour = toQColor(resolveColor(m_color));
+    painter.fillRect(event->rect(), colour);
+    if (!hasFocus())
+        return;
+    // The focus cue: a dotted rectangle just inside the edge, in black or white, whichever
+    // shows on the colour. Every other pixel keeps the colour, and so does the edge.
+    const QRect cue = rect().adjusted(FocusCueInset, FocusCueInset, -FocusCueInset, -FocusCueInset);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(blackOrWhiteAgainst(colour), Qt::Dense4Pattern));
+    painter.drawRect(cue.left(), cue.top(), cue.width(), 1);
+    painter.drawRect(cue.left(), cue.bottom(), cue.width(), 1);
+    painter.drawRect(cue.left(), cue.top(), 1, cue.height());
+    painter.drawRect(cue.right(), cue.top(), 1, cue.height());
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent *event)

@@ -6,10 +6,13 @@
 #include <QFrame>
 
 // The mouse signals carry the button, the keys held and the position in the swatch. Moves
-// are reported whether or not a button is held.
+// are reported whether or not a button is held. While it has the keyboard focus, a dotted
+// rectangle FocusCueInset pixels inside its edge shows it.
 class ColorSwatch : public QFrame {
     Q_OBJECT
 public:
+    static constexpr int FocusCueInset = 2;
+
     explicit ColorSwatch(QWidget *parent = nullptr);
 
     ColorValue color() const { return m_color; }

@@ -18,6 +18,12 @@ LimitedEdit::LimitedEdit(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &LimitedEdit::changed);
 }
 
+void LimitedEdit::setText(const QString &text)
+{
+    if (text != this->text())
+        QLineEdit::setText(text);
+}
+
 int LimitedEdit::room(int replaced) const
 {
     if (m_lengthLimit <= 0)
@@ -111,14 +117,12 @@ void LimitedEdit::contextMenuEvent(QContextMenuEvent *event)
     // limit; route it through ours.
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The item is told by the shortcut Qt writes after its (translated) caption.
-    const QString pasteKeys
-        = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    // The item is told by what it runs, not by its caption or shortcut, which depend on the
+    // language and on whether the theme shows shortcuts in menus. Qt connects it by name.
     for (QAction *action : menu->actions()) {
-        if (action->text().endsWith(pasteKeys)) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
+        if (disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            || disconnect(action, SIGNAL(triggered()), this, SLOT(paste())))
             connect(action, &QAction::triggered, this, &LimitedEdit::pasteWithinLimit);
-        }
     }
     menu->popup(event->globalPos());
 }

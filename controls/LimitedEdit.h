@@ -12,6 +12,11 @@ class LimitedEdit : public QLineEdit {
 public:
     explicit LimitedEdit(QWidget *parent = nullptr);
 
+    // Hides QLineEdit::setText(), which given the text the edit already holds still moves the
+    // caret to the end, drops the selection and clears the undo history; here it does nothing.
+    // Every caller goes through LimitedEdit, so this is the only way text is set from code.
+    void setText(const QString &text);
+
     int lengthLimit() const { return m_lengthLimit; }
     // 0 means no limit.
     void setLengthLimit(int limit) { m_lengthLimit = limit; }

@@ -24,8 +24,26 @@ void TrackBar::onUserAction()
         setValue(newPosition);
 }
 
+void TrackBar::cancelDrag()
+{
+    m_interrupted = true;
+    letGo();
+}
+
+void TrackBar::letGo()
+{
+    setRepeatAction(SliderNoAction);
+    // QSlider keeps what was pressed to itself; a release with no button held clears it.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QSlider::mouseReleaseEvent(&release);
+    if (isSliderDown())
+        setSliderDown(false);
+}
+
 void TrackBar::mousePressEvent(QMouseEvent *event)
 {
+    m_interrupted = false;
     // The whole control is the track: a press on the tick marks pages like one on the
     // groove, where the style would ignore it.
     QStyleOptionSlider option;
@@ -34,15 +52,19 @@ void TrackBar::mousePressEvent(QMouseEvent *event)
         QStyle::CC_Slider, &option, event->position().toPoint(), this);
     if (hit != QStyle::SC_None && hit != QStyle::SC_SliderTickmarks) {
         QSlider::mousePressEvent(event);
-        return;
+    } else {
+        const QRect groove
+            = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QPointF onGroove(event->position().x(), groove.center().y());
+        QMouseEvent press(event->type(), onGroove, mapToGlobal(onGroove), event->button(),
+            event->buttons(), event->modifiers(), event->pointingDevice());
+        QSlider::mousePressEvent(&press);
+        event->setAccepted(press.isAccepted());
     }
-    const QRect groove
-        = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const QPointF onGroove(event->position().x(), groove.center().y());
-    QMouseEvent press(event->type(), onGroove, mapToGlobal(onGroove), event->button(),
-        event->buttons(), event->modifiers(), event->pointingDevice());
-    QSlider::mousePressEvent(&press);
-    event->setAccepted(press.isAccepted());
+    // QSlider arms the page repeat and holds the thumb only after the step it takes on the
+    // press, so a modal window shown by that step (the error box) let go too early.
+    if (m_interrupted)
+        letGo();
 }
 
 void TrackBar::mouseMoveEvent(QMouseEvent *event)

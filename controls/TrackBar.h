@@ -16,8 +16,9 @@ public:
     // Clamps to the range; notifies only when the position changes.
     void setPosition(int position) { setValue(position); }
 
-    // Ends a thumb drag whose mouse release will not arrive (a modal window took over).
-    void cancelDrag() { setSliderDown(false); }
+    // A modal window took over: its release will not come here, so let go of what the mouse
+    // started (a thumb drag, the paging of a held press on the track) now.
+    void cancelDrag();
 
 Q_SIGNALS:
     void changed();
@@ -29,6 +30,10 @@ protected:
 
 private:
     void onUserAction();
+    // Ends the press as its release would: no repeat, no thumb held.
+    void letGo();
 
     int m_userActions = 0;
+    // A modal window appeared since the current press began.
+    bool m_interrupted = false;
 };

@@ -1,8 +1,10 @@
 // Tintora: a colour picker for web authors.
+#include "QtStartup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +15,13 @@ int main(int argc, char *argv[])
     // The desktop entry's name, which Wayland takes as the window's app id. X11 matches the
     // entry by its StartupWMClass, the window class Qt takes from the application name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TINTORA_APP_ID));
+    // The program keeps no settings, but Qt's colour dialog would keep its custom colours in
+    // the user's Qt settings file. The redirect holds for the whole process, so it is made
+    // here, before anything can open Qt's settings, and not by the dialog component.
+    keepQtSettingsOffDisk();
+    // What Qt draws itself speaks the user's language; widgets take their texts when they
+    // are made, so this comes before the first window.
+    loadQtTranslations(QLocale::system());
 
     TForm1 form1;
     Form1 = &form1;

@@ -12,6 +12,7 @@
 #include "LimitedEdit.h"
 #include "PixelSource.h"
 #include "SystemColors.h"
+#include "TextColor.h"
 #include "TrackBar.h"
 #include "Unit2.h"
 #include "unitColor2Hex.h"
@@ -46,19 +47,12 @@ const QColor Maroon(128, 0, 0);
 const QColor Green(0, 128, 0);
 const QColor Navy(0, 0, 128);
 
-void setTextColor(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QColor &colour,
     int left, int top)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QLatin1StringView(name));
-    setTextColor(label, QPalette::WindowText, colour);
+    setReadableTextColor(label, QPalette::WindowText, colour);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -84,7 +78,7 @@ LimitedEdit *makeComponentEdit(
 {
     LimitedEdit *edit
         = makeEdit(parent, name, QRect(180, top, 41, 21), 3, QStringLiteral("0"), accessibleName);
-    setTextColor(edit, QPalette::Text, colour);
+    setReadableTextColor(edit, QPalette::Text, colour);
     return edit;
 }
 
@@ -180,7 +174,7 @@ void TForm1::createControls()
     GroupBox1 = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 80, 233, 153);
-    setTextColor(GroupBox1, QPalette::WindowText, Qt::black);
+    setReadableTextColor(GroupBox1, QPalette::WindowText, Qt::black);
 
     Label2 = makeLabel(GroupBox1, "Label2", QStringLiteral("Красный"), Maroon, 10, 20);
     Label3 = makeLabel(GroupBox1, "Label3", QStringLiteral("Зелёный"), Green, 10, 62);
@@ -374,6 +368,8 @@ void TForm1::About1Click()
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
         QStringLiteral("Tintora 1.6\nБесплатная утилита\nWeb: ") + HomePage, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("AboutBox"));
+    // The button's text is the program's own, as the rest of the box: Qt would translate it.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();

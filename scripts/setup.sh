@@ -3,11 +3,14 @@
 # that are missing, so a second run costs nothing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core)
+# qt6-translations-l10n: Qt's own texts (colour dialog, edit menus) in the user's language.
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core qt6-translations-l10n)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libgtest-dev libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
     # The install tests validate the installed files and draw the scalable icon.
     packages+=(desktop-file-utils appstream qt6-svg-dev)
+    # The dark desktop palette the X11 tests draw the window in.
+    packages+=(qt6ct)
 fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then

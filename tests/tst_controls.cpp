@@ -1,18 +1,25 @@
 // The control behaviour the editor's synchronisation is built on.
+#include "ColorContrast.h"
 #include "ColorSwatch.h"
 #include "ErrorBox.h"
 #include "Failure.h"
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
+#include "QtStartup.h"
+#include "TextColor.h"
 #include "TrackBar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +33,7 @@ private Q_SLOTS:
 
     void editSetTextNotifiesOnlyRealChanges();
     void editSetTextIsNeverCut();
+    void editSetSameTextKeepsCaretSelectionAndUndo();
     void editTypingRespectsLimit_data();
     void editTypingRespectsLimit();
     void editTypingNotifiesOncePerKeystroke();
@@ -34,6 +42,7 @@ private Q_SLOTS:
     void editPasteIsCutToLimit_data();
     void editPasteIsCutToLimit();
     void editInputMethodCommitIsCutToLimit();
+    void editStockMenuPasteRespectsLimit_data();
     void editStockMenuPasteRespectsLimit();
     void editRefusesDrops();
 
@@ -45,8 +54,13 @@ private Q_SLOTS:
     void trackBarTrackClickAndWheelNotify_data();
     void trackBarTrackClickAndWheelNotify();
     void trackBarDragNotifiesEvenInPlace();
+    void trackBarLetsGoOfAPressAModalWindowInterrupts();
 
     void swatchKeepsAndPaintsItsColour();
+    void swatchShowsFocusWithoutChangingItsColour_data();
+    void swatchShowsFocusWithoutChangingItsColour();
+
+    void readableTextColorFollowsThePalette();
 
     void errorBoxText_data();
     void errorBoxText();
@@ -109,6 +123,30 @@ void tst_Controls::editSetTextIsNeverCut()
     QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF0000"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("FFFFFFFF000"));
+}
+
+void tst_Controls::editSetSameTextKeepsCaretSelectionAndUndo()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("ff80"));
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("00"));
+    edit->setSelection(1, 2);
+    QSignalSpy changed(edit, &LimitedEdit::changed);
+
+    edit->setText(QStringLiteral("ff8000"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(edit->selectedText(), QStringLiteral("f8"));
+    QCOMPARE(edit->cursorPosition(), 3);
+    QVERIFY(edit->isUndoAvailable());
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier); // the typing is one step
+    QCOMPARE(edit->text(), QStringLiteral("ff80"));
+
+    // Another letter case is another text.
+    edit->setText(QStringLiteral("FF80"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(edit->cursorPosition(), 4);
+    QVERIFY(!edit->isUndoAvailable());
 }
 
 void tst_Controls::editTypingRespectsLimit_data()
@@ -260,20 +298,41 @@ void tst_Controls::editInputMethodCommitIsCutToLimit()
     QCOMPARE(edit->text(), QStringLiteral("1234AB"));
 }
 
+void tst_Controls::editStockMenuPasteRespectsLimit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("shortcutsShown");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("English") << "en_US" << true << "&Paste";
+    QTest::newRow("Russian") << "ru_RU" << true << "В&ставить";
+    QTest::newRow("theme without shortcuts in menus") << "en_US" << false << "&Paste";
+}
+
 void tst_Controls::editStockMenuPasteRespectsLimit()
 {
+    QFETCH(QString, language);
+    QFETCH(bool, shortcutsShown);
+    QFETCH(QString, caption);
+
+    const std::unique_ptr<QTranslator> translation(loadQtTranslations(QLocale(language)));
+    QCOMPARE(bool(translation), language != u"en_US");
+    QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, !shortcutsShown);
+    const auto restore = qScopeGuard(
+        [] { QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, false); });
     QWidget window;
     LimitedEdit *edit = makeEdit(window, 3, QString());
     QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
 
     // The stock menu opens asynchronously; find it and trigger its Paste.
-    QTimer::singleShot(0, this, [] {
+    QTimer::singleShot(0, this, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
         const auto paste = std::find_if(actions.begin(), actions.end(),
-            [](QAction *action) { return action->text().contains(QStringLiteral("Paste")); });
+            [&](QAction *action) { return action->text().section(u'\t', 0, 0) == caption; });
         QVERIFY(paste != actions.end());
+        QCOMPARE((*paste)->text().contains(u'\t'), shortcutsShown);
         (*paste)->trigger();
         menu->close();
     });
@@ -434,6 +493,35 @@ void tst_Controls::trackBarDragNotifiesEvenInPlace()
     QCOMPARE(changed.size(), before);
 }
 
+void tst_Controls::trackBarLetsGoOfAPressAModalWindowInterrupts()
+{
+    TrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPageStep(2);
+    bar.resize(166, 25);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    // The first step shows a modal window, which cancels the press as the editor's hook does.
+    int steps = 0;
+    connect(&bar, &TrackBar::changed, this, [&] {
+        if (++steps == 1)
+            bar.cancelDrag();
+    });
+
+    // The button stays down past the page repeat's delay: no step follows the first.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QTest::qWait(700);
+    QCOMPARE(steps, 1);
+    QCOMPARE(bar.position(), 2);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+
+    // Without a modal window the held press pages on.
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QTest::qWait(700);
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(150, 5));
+    QVERIFY(steps > 2);
+}
+
 void tst_Controls::swatchKeepsAndPaintsItsColour()
 {
     ColorSwatch swatch;
@@ -443,6 +531,127 @@ void tst_Controls::swatchKeepsAndPaintsItsColour()
     QCOMPARE(swatch.color(), ColorValue(0x0080C8));
     const QImage picture = swatch.grab().toImage();
     QCOMPARE(picture.pixelColor(10, 5), QColor(200, 128, 0));
+}
+
+void tst_Controls::swatchShowsFocusWithoutChangingItsColour_data()
+{
+    QTest::addColumn<ColorValue>("colour");
+    QTest::newRow("black") << RGB(0, 0, 0);
+    QTest::newRow("white") << RGB(255, 255, 255);
+    QTest::newRow("mid grey") << RGB(128, 128, 128);
+    QTest::newRow("navy") << RGB(0, 0, 128);
+    QTest::newRow("lime") << RGB(0, 255, 0);
+}
+
+void tst_Controls::swatchShowsFocusWithoutChangingItsColour()
+{
+    QFETCH(ColorValue, colour);
+    const QColor fill = toQColor(colour);
+
+    QWidget window;
+    auto *swatch = new ColorSwatch(&window);
+    swatch->setGeometry(10, 10, 111, 45);
+    swatch->setFocusPolicy(Qt::StrongFocus);
+    swatch->setColor(colour);
+    auto *other = new LimitedEdit(&window);
+    other->move(10, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    const auto pixels = [&] { return swatch->grab().toImage(); };
+    const QImage unfocused = pixels();
+    for (int y = 0; y < unfocused.height(); ++y) {
+        for (int x = 0; x < unfocused.width(); ++x)
+            QCOMPARE(unfocused.pixelColor(x, y), fill);
+    }
+
+    swatch->setFocus(Qt::TabFocusReason);
+    QVERIFY(swatch->hasFocus());
+    const QImage focused = pixels();
+    const int inset = ColorSwatch::FocusCueInset;
+    const QRect cue = swatch->rect().adjusted(inset, inset, -inset, -inset);
+    int cuePixels = 0;
+    int ringPixels = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor pixel = focused.pixelColor(x, y);
+            const bool onRing = cue.contains(x, y)
+                && (x == cue.left() || x == cue.right() || y == cue.top() || y == cue.bottom());
+            if (!onRing) {
+                QCOMPARE(pixel, fill); // the edge, the inside: the colour itself
+                continue;
+            }
+            ++ringPixels;
+            if (pixel != fill) {
+                ++cuePixels;
+                QVERIFY(contrastRatio(pixel, fill) >= ReadableContrast);
+            }
+        }
+    }
+    // Dotted: about every other pixel of the ring.
+    QVERIFY2(cuePixels * 3 > ringPixels && cuePixels * 3 < ringPixels * 2,
+        qPrintable(QStringLiteral("%1 of %2").arg(cuePixels).arg(ringPixels)));
+    QCOMPARE(swatch->color(), colour);
+
+    other->setFocus();
+    QCOMPARE(pixels(), unfocused);
+}
+
+void tst_Controls::readableTextColorFollowsThePalette()
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    const QColor lightWindow(0xef, 0xef, 0xef);
+    const QColor darkWindow(0x22, 0x20, 0x20);
+    const QColor darkBase(0x3d, 0x3d, 0x3d);
+    QPalette light = original;
+    light.setColor(QPalette::Window, lightWindow);
+    light.setColor(QPalette::Base, Qt::white);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, darkWindow);
+    dark.setColor(QPalette::Base, darkBase);
+    const QColor maroon(128, 0, 0);
+    const QColor navy(0, 0, 128);
+    const auto label
+        = [](QWidget *widget) { return widget->palette().color(QPalette::WindowText); };
+    const auto field = [](QWidget *widget) { return widget->palette().color(QPalette::Text); };
+
+    QApplication::setPalette(light);
+    QWidget parent;
+    auto *caption = new QLabel(QStringLiteral("Красный"), &parent);
+    setReadableTextColor(caption, QPalette::WindowText, navy);
+    setReadableTextColor(caption, QPalette::WindowText, maroon); // the later colour holds
+    auto *edit = new LimitedEdit(&parent);                       // an edit has children of its own
+    edit->move(0, 20);
+    setReadableTextColor(edit, QPalette::Text, maroon);
+    setReadableTextColor(edit, QPalette::Text, navy);
+    QCOMPARE(label(caption), maroon);
+    QCOMPARE(field(edit), navy);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    // Changed while the program runs (Qt tells the windows in posted events): both follow,
+    // either way, each against its own background.
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(caption->palette().color(QPalette::Window), darkWindow);
+    QTRY_COMPARE(edit->palette().color(QPalette::Base), darkBase);
+    QCOMPARE(label(caption), textColorOn(maroon, darkWindow));
+    QVERIFY(contrastRatio(label(caption), darkWindow) >= ReadableContrast);
+    QCOMPARE(field(edit), textColorOn(navy, darkBase));
+    QVERIFY(contrastRatio(field(edit), darkBase) >= ReadableContrast);
+    QApplication::setPalette(light);
+    QTRY_COMPARE(caption->palette().color(QPalette::Window), lightWindow);
+    QTRY_COMPARE(edit->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(label(caption), maroon);
+    QCOMPARE(field(edit), navy);
+
+    // And when only the parent's background changes.
+    QPalette parentPalette = parent.palette();
+    parentPalette.setColor(QPalette::Window, Qt::black);
+    parent.setPalette(parentPalette);
+    QCOMPARE(label(caption), textColorOn(maroon, Qt::black));
+    QCOMPARE(field(edit), navy);
 }
 
 void tst_Controls::errorBoxText_data()

@@ -1,4 +1,5 @@
 // The main window's make-up: controls, menus, about box, focus and closing.
+#include "ColorContrast.h"
 #include "ColorSwatch.h"
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
@@ -12,7 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,8 @@ private Q_SLOTS:
     void aboutBox();
     void exitClosesFromAnywhere();
     void iconShowsNineSquares();
+    void ourTextColoursOnLightAndDarkPalettes_data();
+    void ourTextColoursOnLightAndDarkPalettes();
 
 private:
     TForm1 *form = nullptr;
@@ -287,6 +292,116 @@ void tst_MainWindow::iconShowsNineSquares()
     }
     QCOMPARE(icon.pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(icon.pixelColor(5, 7), QColor(Qt::black)); // a line between two squares
+}
+
+namespace {
+
+// The scheme of qt6ct's "darker" colours, as many dark desktops have it.
+QPalette darkerPalette()
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    const std::pair<QPalette::ColorRole, QColor> colours[] = {
+        { QPalette::Window, QColor(0x22, 0x20, 0x20) },
+        { QPalette::WindowText, Qt::white },
+        { QPalette::Base, QColor(0x3d, 0x3d, 0x3d) },
+        { QPalette::Text, Qt::white },
+        { QPalette::Button, QColor(0x42, 0x42, 0x45) },
+        { QPalette::ButtonText, Qt::white },
+    };
+    for (const auto &[role, colour] : colours)
+        palette.setColor(role, colour);
+    return palette;
+}
+
+struct OurText {
+    QWidget *widget;
+    QPalette::ColorRole role;
+    QColor designed;
+};
+
+QList<OurText> ourColouredTexts(TForm1 *form)
+{
+    const QColor maroon(128, 0, 0);
+    const QColor green(0, 128, 0);
+    const QColor navy(0, 0, 128);
+    return {
+        { form->Label1, QPalette::WindowText, Qt::black },
+        { form->GroupBox1, QPalette::WindowText, Qt::black },
+        { form->Label2, QPalette::WindowText, maroon },
+        { form->Label3, QPalette::WindowText, green },
+        { form->Label4, QPalette::WindowText, navy },
+        { form->REdit, QPalette::Text, maroon },
+        { form->GEdit, QPalette::Text, green },
+        { form->BEdit, QPalette::Text, navy },
+    };
+}
+
+} // namespace
+
+void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("light") << QApplication::style()->standardPalette() << false;
+    QTest::newRow("darker") << darkerPalette() << true;
+    QPalette black = darkerPalette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::Base, Qt::black);
+    QTest::newRow("black") << black << true;
+}
+
+void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, dark);
+
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    const auto check = [&](TForm1 *shown) {
+        for (const OurText &text : ourColouredTexts(shown)) {
+            const QPalette &used = text.widget->palette();
+            const QColor colour = used.color(text.role);
+            const QColor background = used.color(text.widget->backgroundRole());
+            const QByteArray what = text.widget->objectName().toLatin1() + ' '
+                + colour.name().toLatin1() + " on " + background.name().toLatin1();
+            QCOMPARE(background, palette.color(text.widget->backgroundRole()));
+            if (!dark) {
+                QVERIFY2(colour == text.designed, what.constData());
+                continue;
+            }
+            QVERIFY2(contrastRatio(colour, background) >= ReadableContrast, what.constData());
+            const QColor hsl = colour.toHsl();
+            if (text.designed.hslSaturation() == 0) {
+                QVERIFY2(hsl.hslSaturation() == 0, what.constData());
+            } else {
+                QVERIFY2(std::abs(hsl.hslHue() - text.designed.hslHue()) <= 2, what.constData());
+            }
+        }
+    };
+
+    // The desktop's palette changes while the window is open.
+    QApplication::setPalette(palette);
+    QTRY_COMPARE(form->Label2->palette().color(QPalette::Window), palette.color(QPalette::Window));
+    check(form);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The window is made under it.
+    TForm1 another;
+    Form1 = &another;
+    another.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&another));
+    check(&another);
+    Form1 = form;
+    if (QTest::currentTestFailed())
+        return;
+
+    // And back.
+    QApplication::setPalette(original);
+    QTRY_COMPARE(form->Label2->palette().color(QPalette::Window), original.color(QPalette::Window));
+    for (const OurText &text : ourColouredTexts(form))
+        QCOMPARE(text.widget->palette().color(text.role), text.designed);
 }
 
 QTEST_MAIN(tst_MainWindow)

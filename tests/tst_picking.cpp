@@ -6,6 +6,7 @@
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
 #include "PixelSource.h"
+#include "QtStartup.h"
 #include "SystemColors.h"
 #include "TrackBar.h"
 #include "Unit1.h"
@@ -134,6 +135,9 @@ private:
 void tst_Picking::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tintora"));
+    // As the program's start-up does: the colour dialog neither reads nor writes the
+    // user's Qt settings.
+    keepQtSettingsOffDisk();
 }
 
 void tst_Picking::init()

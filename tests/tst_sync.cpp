@@ -7,7 +7,10 @@
 #include "unitColor2Hex.h"
 #include "unitHEX2Color.h"
 
+#include <QPushButton>
 #include <QTest>
+#include <QTestEventList>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,10 @@ private Q_SLOTS:
     void sliderStepRunsTheNestedChainInOrder();
     void draggingSliderUpdatesEveryStep();
     void errorBoxDuringDragEndsTheDrag();
+    void oneErrorBoxPerUserAction_data();
+    void oneErrorBoxPerUserAction();
+    void echoOfTheSameTextKeepsCaretAndUndo_data();
+    void echoOfTheSameTextKeepsCaretAndUndo();
 
 private:
     void typeInto(LimitedEdit *edit, const QString &text, bool replaceAll = true);
@@ -328,6 +335,134 @@ void tst_Sync::errorBoxDuringDragEndsTheDrag()
     QTest::mouseRelease(form->RBar, Qt::LeftButton, {}, QPoint(60, 6));
     QCOMPARE(answerer.boxes().size(), 1);
     QCOMPARE(form->color->text(), u"000000"_s);
+}
+
+void tst_Sync::oneErrorBoxPerUserAction_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("position"); // after the failed step; -1: wherever the drag put it
+
+    QTest::newRow("track click") << "click" << 2;
+    QTest::newRow("held press on the track") << "held" << 2;
+    QTest::newRow("thumb drag") << "drag" << -1;
+    QTest::newRow("arrow key") << "arrow" << 1;
+    QTest::newRow("page key") << "page" << 2;
+    QTest::newRow("wheel") << "wheel" << -1;
+}
+
+void tst_Sync::oneErrorBoxPerUserAction()
+{
+    QFETCH(QString, way);
+    QFETCH(int, position);
+
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TrackBar *bar = form->RBar;
+    bar->setFocus();
+    // Every step of the red slider now fails on the empty green field.
+    form->GEdit->setText(QString());
+    // The user answers the box with the mouse, or with Enter while still holding the
+    // button on the track; either way the release never reaches the slider.
+    ModalAnswerer answerer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (way == u"held")
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->buttons().constFirst()->click();
+    });
+    const QPoint track(150, 5);
+    const QPoint thumb(4, bar->height() / 2);
+
+    if (way == u"click" || way == u"held") {
+        QTest::mousePress(bar, Qt::LeftButton, {}, track);
+    } else if (way == u"drag") {
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+        QTest::mouseMove(bar, thumb + QPoint(50, 0));
+    } else if (way == u"arrow") {
+        QTest::keyClick(bar, Qt::Key_Right);
+    } else if (way == u"page") {
+        QTest::keyClick(bar, Qt::Key_PageUp);
+    } else {
+        QWheelEvent wheel(QPointF(80, 12), bar->mapToGlobal(QPointF(80, 12)), QPoint(),
+            QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+    }
+    QCOMPARE(answerer.texts(), QStringList({ u"'' is not a valid integer value."_s }));
+    const int afterStep = bar->position();
+    QVERIFY(afterStep > 0);
+    if (position >= 0)
+        QCOMPARE(afterStep, position);
+
+    // A drag goes on moving; a held press outlasts the page repeat's delay and interval.
+    if (way == u"drag") {
+        QTest::mouseMove(bar, thumb + QPoint(80, 0));
+        QTest::mouseMove(bar, thumb + QPoint(110, 0));
+    }
+    QTest::qWait(800);
+    if (way == u"held" || way == u"drag")
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, way == u"held" ? track : thumb);
+    QTest::qWait(100);
+
+    QCOMPARE(answerer.boxes().size(), 1);
+    QCOMPARE(bar->position(), afterStep);
+    QVERIFY(!bar->isSliderDown());
+    QCOMPARE(form->REdit->text(), QString::number(afterStep));
+    QCOMPARE(form->color->text(), u"000000"_s);
+}
+
+void tst_Sync::echoOfTheSameTextKeepsCaretAndUndo_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caretAfter");
+
+    // Each change moves the slider, whose handler writes the same text back.
+    QTestEventList middle;
+    middle.addKeyClick(Qt::Key_Home);
+    middle.addKeyClick(Qt::Key_Right);
+    middle.addKeyClick(Qt::Key_Delete);
+    middle.addKeyClick(Qt::Key_1);
+    QTest::newRow("255: Home, Right, Delete, 1") << "REdit"
+                                                 << "255" << 3 << middle << "215" << 2;
+
+    QTestEventList backspace;
+    backspace.addKeyClick(Qt::Key_Backspace);
+    backspace.addKeyClick(Qt::Key_0);
+    QTest::newRow("128: Backspace after the 2, then 0") << "GEdit"
+                                                        << "128" << 2 << backspace << "108" << 2;
+
+    QTestEventList front;
+    front.addKeyClick(Qt::Key_1);
+    front.addKeyClick(Qt::Key_2);
+    QTest::newRow("5: 1 and 2 typed in front") << "BEdit"
+                                               << "5" << 0 << front << "125" << 2;
+
+    QTestEventList undo;
+    undo.addKeyClick(Qt::Key_Backspace);
+    undo.addKeyClick(Qt::Key_Z, Qt::ControlModifier);
+    QTest::newRow("255: Backspace, then undo") << "REdit"
+                                               << "255" << 3 << undo << "255" << 3;
+}
+
+void tst_Sync::echoOfTheSameTextKeepsCaretAndUndo()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(int, caret);
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, text);
+    QFETCH(int, caretAfter);
+
+    auto *edit = form->findChild<LimitedEdit *>(field);
+    QVERIFY(edit);
+    edit->setText(start);
+    edit->setFocus();
+    edit->setCursorPosition(caret);
+    keys.simulate(edit);
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(edit->cursorPosition(), caretAfter);
 }
 
 QTEST_MAIN(tst_Sync)
