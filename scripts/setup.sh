@@ -3,9 +3,11 @@
 # that are missing, so a second run costs nothing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core)
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libgtest-dev libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
+    # The format check lists the tracked sources; the desktop tests need a window manager.
+    packages+=(git openbox wmctrl)
 fi
 
 missing=()
@@ -16,6 +18,8 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+# dpkg needs the system folders, which a bare PATH lacks.
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
