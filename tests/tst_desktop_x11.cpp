@@ -272,6 +272,7 @@ void tst_DesktopX11::baseWindowIsModalAndStaysAbove()
         const QString main = windowId(*form);
         const QString base = windowId(*form2);
         QTRY_VERIFY(stacking().indexOf(base) > stacking().indexOf(main));
+        QCOMPARE(serverGeometry(base, true).topLeft(), QPoint(319, 235));
 
         // The user tries to bring the main window forward: the window manager's request,
         // then a click on its title bar.
