@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -71,7 +72,8 @@ void waitForWindowManager(const QWidget &window)
     QTRY_VERIFY(!hasState(window, u"_NET_WM_STATE_ABOVE"_s));
 }
 
-// Records where a window's client area was each time it moved after it was first shown.
+// Records where a window's client area was each time it moved while on the screen. (While
+// the window manager frames it, before it shows, Qt reports a position within the frame.)
 class MoveRecorder : public QObject {
 public:
     explicit MoveRecorder(QWidget &window)
@@ -84,7 +86,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Move && m_window.isVisible())
+        const QWindow *handle = m_window.windowHandle();
+        if (event->type() == QEvent::Move && handle && handle->isExposed())
             m_positions << m_window.geometry().topLeft();
         return false;
     }
@@ -192,7 +195,7 @@ void tst_DesktopX11::mainWindowFrameIsCentred()
                        .arg(frame.y())
                        .arg(frame.width())
                        .arg(frame.height())));
-    // Placed once, before it appeared: it never jumped.
+    // Placed before it appeared: it never jumped.
     const QPoint client = serverGeometry(windowId(*form), false).topLeft();
     for (const QPoint &position : moves.positions())
         QCOMPARE(position, client);
