@@ -3,37 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <array>
+#include <algorithm>
 
 namespace {
-
-QPixmap squaresPicture(int cell)
-{
-    // Rows of three, separated and framed by black lines a quarter of a square wide.
-    const std::array<QColor, 9> colours = {
-        QColor(128, 0, 0),
-        QColor(255, 0, 255),
-        QColor(0, 128, 0),
-        QColor(0, 128, 128),
-        QColor(0, 0, 128),
-        QColor(128, 0, 128),
-        QColor(192, 192, 192),
-        QColor(255, 0, 0),
-        QColor(0, 255, 0),
-    };
-    const int line = cell / 4;
-    const int side = 3 * (cell + line) + line;
-    QPixmap picture(side, side);
-    picture.fill(Qt::black);
-    QPainter painter(&picture);
-    for (int index = 0; index < 9; ++index) {
-        const int column = index % 3;
-        const int row = index / 3;
-        painter.fillRect(
-            line + column * (cell + line), line + row * (cell + line), cell, cell, colours[index]);
-    }
-    return picture;
-}
 
 void drawSheet(QPainter &painter, const QRectF &sheet)
 {
@@ -72,11 +44,51 @@ QPixmap sheetsPicture(bool withHash)
 
 } // namespace
 
+std::array<IconSquare, 9> programIconSquares(int side)
+{
+    // Maroon, fuchsia, green; teal, navy, purple; silver, red, lime.
+    static constexpr std::array<QRgb, 9> colors = {
+        0x800000,
+        0xff00ff,
+        0x008000,
+        0x008080,
+        0x000080,
+        0x800080,
+        0xc0c0c0,
+        0xff0000,
+        0x00ff00,
+    };
+    // Black lines a quarter of a square wide separate and frame the rows of three; the pixels
+    // that do not divide evenly widen the outer frame, so every edge stays sharp.
+    const int line = std::max(side / 16, 1);
+    const int cell = (side - 4 * line) / 3;
+    const int frame = line + (side - 3 * cell - 4 * line) / 2;
+    std::array<IconSquare, 9> squares;
+    for (int index = 0; index < 9; ++index) {
+        const int column = index % 3;
+        const int row = index / 3;
+        squares[index]
+            = { QRect(frame + column * (cell + line), frame + row * (cell + line), cell, cell),
+                  QColor::fromRgb(colors[index]) };
+    }
+    return squares;
+}
+
+QImage programIconImage(int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    for (const IconSquare &square : programIconSquares(side))
+        painter.fillRect(square.rect, square.color);
+    return picture;
+}
+
 QIcon programIcon()
 {
     QIcon icon;
-    icon.addPixmap(squaresPicture(4)); // 16 by 16
-    icon.addPixmap(squaresPicture(8)); // 32 by 32 (the lines scale too)
+    icon.addPixmap(QPixmap::fromImage(programIconImage(16)));
+    icon.addPixmap(QPixmap::fromImage(programIconImage(32)));
     return icon;
 }
 

@@ -8,6 +8,12 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libgtest-dev libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
     # The format check lists the tracked sources; the desktop tests need a window manager.
     packages+=(git openbox wmctrl)
+    # The install tests validate the installed files and draw the scalable icon.
+    packages+=(desktop-file-utils appstream qt6-svg-dev)
+fi
+# scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
+if [[ "${1:-}" == "--screenshots" ]]; then
+    packages+=(xvfb xauth xdotool x11-utils openbox imagemagick)
 fi
 
 missing=()
