@@ -140,7 +140,8 @@ private:
 };
 
 // Waits for the frame of a window placed before its frame was known, and places the window
-// again once, by the real frame, unless the user has moved it meanwhile.
+// again once, by the real frame. Window managers set it while they take the window on,
+// before the user could have moved it.
 class LateFrame : public QObject, public QAbstractNativeEventFilter {
 public:
     LateFrame(QWidget &window, const X11 &x11, const FramePlace &place)
@@ -148,7 +149,6 @@ public:
         , m_window(window)
         , m_x11(x11)
         , m_place(place)
-        , m_placed(window.geometry().topLeft())
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -172,7 +172,7 @@ private:
     void placeAgain()
     {
         const auto frame = m_x11.frameExtents(xcb_window_t(m_window.winId()));
-        if (frame && !frame->isNull() && m_window.geometry().topLeft() == m_placed)
+        if (frame && !frame->isNull())
             m_window.setGeometry(clientFor(m_window, *frame, m_place));
         deleteLater();
     }
@@ -180,7 +180,6 @@ private:
     QWidget &m_window;
     X11 m_x11;
     FramePlace m_place;
-    QPoint m_placed;
 };
 
 // Places the window on X11, true unless Qt runs on another platform. A window manager that
