@@ -13,7 +13,8 @@ root=
 inside=()
 cleanup() {
     if [[ -n "$root" ]]; then
-        umount "$root/proc" "$root/dev/pts" "$root/dev" 2> /dev/null || true
+        # Lazily: the X server a test started may still be ending.
+        for mounted in dev/pts dev proc; do umount -l "$root/$mounted" 2> /dev/null || true; done
     fi
     rm -rf "$work"
 }
