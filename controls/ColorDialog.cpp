@@ -1,6 +1,7 @@
 #include "ColorDialog.h"
 
 #include "SystemColors.h"
+#include "WindowFrame.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -16,11 +17,12 @@ void place(QColorDialog &dialog)
         return;
     const QRect monitor = screen->availableGeometry();
     dialog.adjustSize();
-    // The window frame is known once the window exists.
     dialog.createWinId();
-    const QSize size = dialog.frameGeometry().size();
-    dialog.move(monitor.left() + (monitor.width() - size.width()) / 2,
-        monitor.top() + (monitor.height() - size.height()) / 3);
+    placeFrame(dialog, [monitor](const QSize &frame) {
+        return monitor.topLeft()
+            + QPoint(
+                (monitor.width() - frame.width()) / 2, (monitor.height() - frame.height()) / 3);
+    });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "TextColor.h"
 #include "TrackBar.h"
 #include "Unit2.h"
+#include "WindowFrame.h"
 #include "unitColor2Hex.h"
 #include "unitHEX2Color.h"
 
@@ -453,9 +454,12 @@ void TForm1::showEvent(QShowEvent *event)
     color->setFocus(Qt::ActiveWindowFocusReason);
     color->selectAll();
     if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // Before it appears: the frame the window manager adds is centred, not the client.
+        const QRect area = screen->availableGeometry();
+        placeFrame(*this, [area](const QSize &frame) {
+            return area.topLeft()
+                + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2);
+        });
     }
 }
 

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 
 if [[ -z "${TINTORA_SCREENSHOT_SESSION:-}" ]]; then
     scripts/setup.sh --screenshots
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build build --target tintora
+    cmake --preset run
+    cmake --build --preset run
     TINTORA_SCREENSHOT_SESSION=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0"
 fi
 

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own texts (colour dialog, edit menus) in the user's language.
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core qt6-translations-l10n)
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core qt6-translations-l10n)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libgtest-dev libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
+    # The format check lists the tracked sources; the desktop tests need a window manager.
+    packages+=(git openbox wmctrl)
     # The install tests validate the installed files and draw the scalable icon.
     packages+=(desktop-file-utils appstream qt6-svg-dev)
     # The dark desktop palette the X11 tests draw the window in.
@@ -25,6 +27,8 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+# dpkg needs the system folders, which a bare PATH lacks.
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}"

@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -62,18 +61,6 @@ protected:
         QPainter(this).drawImage(QPointF(0, 0), pattern);
     }
 };
-
-// Where the X server has put a window, in physical pixels, asked of the server itself.
-QPoint physicalOrigin(const QWidget &window)
-{
-    const ToolRun info = runTool(u"xwininfo"_s, { u"-id"_s, QString::number(window.winId()) });
-    if (!info.ok)
-        return QPoint(-1, -1);
-    const QString text = QString::fromLatin1(info.output);
-    const auto x = QRegularExpression(u"Absolute upper-left X:\\s+(-?\\d+)"_s).match(text);
-    const auto y = QRegularExpression(u"Absolute upper-left Y:\\s+(-?\\d+)"_s).match(text);
-    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
-}
 
 // The colour the screen shows at a point of a window of ours, as Qt grabs the window.
 QColor shownAt(const QWidget &window, QPoint physical)
@@ -199,8 +186,9 @@ void tst_PickingX11::physicalPixelUnderPointer()
     pattern.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pattern));
     QTRY_COMPARE(shownAt(pattern, QPoint(7, 5)).rgb(), PatternWindow::at(7, 5));
-    const QPoint origin = physicalOrigin(pattern);
-    QVERIFY(origin.x() >= 0);
+    const QRect placed = serverGeometry(windowId(pattern), false);
+    QVERIFY(placed.isValid());
+    const QPoint origin = placed.topLeft();
 
     pressRightOnPreview();
     if (QTest::currentTestFailed())

@@ -1,10 +1,12 @@
-// For the tests under a real X server: helper programs (xdotool, xclip, xwininfo) and the
-// main window shown and active.
+// For the tests under a real X server: helper programs (xdotool, xclip, xwininfo, xprop) and
+// the main window shown and active.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -56,4 +58,54 @@ inline bool showActive(QWidget *window)
         return false;
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+inline QString windowId(const QWidget &window)
+{
+    return QString::number(window.winId());
+}
+
+// A property as xprop prints it without its type ("0x400006, 0x40000e", "\"Tintora\"");
+// empty when the window ("-root" for the root window) has none.
+inline QString windowProperty(const QString &window, const QString &property)
+{
+    const QStringList target = window == QLatin1String("-root")
+        ? QStringList { window }
+        : QStringList { QStringLiteral("-id"), window };
+    const ToolRun run = runTool(
+        QStringLiteral("xprop"), target + QStringList { QStringLiteral("-notype"), property });
+    const auto value = QRegularExpression(QStringLiteral("^[^:=]+(?: = |: window id # )(.*)$"))
+                           .match(QString::fromUtf8(run.output).trimmed());
+    return run.ok ? value.captured(1) : QString();
+}
+
+// Where the X server shows a window, asked of the server: with frame, the outermost window
+// below the root that holds it, which is the window manager's frame when there is one.
+inline QRect serverGeometry(const QString &window, bool withFrame)
+{
+    QString outer = window;
+    while (withFrame) {
+        const ToolRun tree = runTool(
+            QStringLiteral("xwininfo"), { QStringLiteral("-tree"), QStringLiteral("-id"), outer });
+        const auto parent = QRegularExpression(
+            QStringLiteral("Parent window id: (0x[0-9a-f]+)( \\(the root window\\))?"))
+                                .match(QString::fromLatin1(tree.output));
+        if (!tree.ok || !parent.hasMatch())
+            return {};
+        if (!parent.captured(2).isEmpty())
+            break;
+        outer = parent.captured(1);
+    }
+    const ToolRun info = runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), outer });
+    const QString text = QString::fromLatin1(info.output);
+    const auto number = [&](const char *label) {
+        return QRegularExpression(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"))
+            .match(text)
+            .captured(1)
+            .toInt();
+    };
+    if (!info.ok)
+        return {};
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+        number("Height"));
 }
