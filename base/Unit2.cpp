@@ -106,6 +106,21 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TForm2::loadList()
+{
+    StringGrid1->changeList([this] { m_base.load(baseFilePath()); });
+}
+
+void TForm2::addCurrent(const QString &codeFieldText)
+{
+    StringGrid1->addCurrent(codeFieldText);
+}
+
+void TForm2::saveAtClosing()
+{
+    StringGrid1->changeList([this] { m_base.save(baseFilePath(), SaveRule::Closing); });
+}
+
 void TForm2::FormShow()
 {
     // Entries added from the main window since the last showing appear now.
@@ -162,9 +177,7 @@ void TForm2::Button3Click()
 
 void TForm2::Button2Click()
 {
-    saveBase(m_list, baseFilePath());
-    // The file now holds the whole list, so closing may write it again.
-    m_listInFile = true;
+    StringGrid1->changeList([this] { m_base.save(baseFilePath(), SaveRule::Request); });
 }
 
 void TForm2::Button1Click()
