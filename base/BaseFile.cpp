@@ -384,6 +384,8 @@ IOError IOError::fromErrno(int error)
 
 void ContentHash::add(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return;
     const char *p = bytes.data();
     const char *end = p + bytes.size();
     m_length += quint64(bytes.size());

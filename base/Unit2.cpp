@@ -78,6 +78,9 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+    // The list reads the cells while it is hidden and destroyed, which QDialog's destructor
+    // would do after the cells are gone when the run ends with this window shown.
+    delete StringGrid1;
 }
 
 void TForm2::showEvent(QShowEvent *event)

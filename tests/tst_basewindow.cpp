@@ -201,6 +201,7 @@ private Q_SLOTS:
     void endOfRunSavesAsClosingWithoutABox();
     void pastedControlsNeverReachTheFile();
     void addingAndLoadingTellTheGrid();
+    void runEndsWithTheBaseWindowShown();
 
     void windowSettings();
     void controlGeometry_data();
@@ -528,6 +529,18 @@ void tst_BaseWindow::addingAndLoadingTellTheGrid()
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(inserted.constFirst().value(1).toInt(), 3);
     QCOMPARE(grid->verticalHeader()->count(), 4);
+}
+
+void tst_BaseWindow::runEndsWithTheBaseWindowShown()
+{
+    // As main() returns after a signal that came while the base window was shown; the
+    // sanitizer run sees a read of the list's cells after they are gone.
+    writeBase("FF0000\r\n");
+    auto windows = std::make_unique<Windows>();
+    QVERIFY(windows->show());
+    windows->form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows->form2));
+    windows.reset();
 }
 
 void tst_BaseWindow::windowSettings()
