@@ -3,6 +3,8 @@
 #include "BaseList.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -12,6 +14,24 @@ std::string_view keyOf(QByteArrayView text)
 {
     return std::string_view(text.data(), std::size_t(text.size()));
 }
+
+// A quick first look that rules out nearly every entry whose text was never deleted.
+class Sieve {
+public:
+    void add(QByteArrayView text) { m_bits.set(slotOf(text)); }
+    bool mayHold(QByteArrayView text) const { return m_bits.test(slotOf(text)); }
+
+private:
+    static std::size_t slotOf(QByteArrayView text)
+    {
+        quint64 head = 0;
+        if (!text.isEmpty())
+            std::memcpy(&head, text.data(), std::size_t(std::min<qsizetype>(text.size(), 8)));
+        return std::size_t(((head ^ quint64(text.size())) * 0x9E3779B97F4A7C15u) >> 52);
+    }
+
+    std::bitset<4096> m_bits;
+};
 
 } // namespace
 
@@ -25,32 +45,38 @@ void BaseChanges::deleted(QByteArrayView text, int rank)
     m_changes.push_back({ text.toByteArray(), rank });
 }
 
-BaseList BaseChanges::appliedTo(const BaseList &file) const
+BaseList BaseChanges::appliedTo(BaseList file) const
 {
     const int fileEntries = file.RowCount() - 1;
     // Entries are numbered from 0: the file's first, then the additions in order. For each
     // text this run deleted, where its entries stand (in increasing order) as the replay goes.
     std::unordered_map<std::string_view, std::vector<int>> places;
+    Sieve sieve;
     for (const Change &change : m_changes) {
-        if (change.rank >= 0)
+        if (change.rank >= 0) {
             places.try_emplace(keyOf(change.text));
+            sieve.add(change.text);
+        }
     }
     if (!places.empty()) {
         for (int entry = 0; entry < fileEntries; ++entry) {
-            const auto found = places.find(keyOf(file.cellText(1, entry + 1)));
+            const QByteArrayView text = file.cellText(1, entry + 1);
+            if (!sieve.mayHold(text))
+                continue;
+            const auto found = places.find(keyOf(text));
             if (found != places.end())
                 found->second.push_back(entry);
         }
     }
 
-    std::vector<const QByteArray *> additions;
     std::vector<bool> struck(static_cast<std::size_t>(fileEntries));
     for (const Change &change : m_changes) {
         const auto found = places.find(keyOf(change.text));
         if (change.rank < 0) {
             if (found != places.end())
-                found->second.push_back(fileEntries + int(additions.size()));
-            additions.push_back(&change.text);
+                found->second.push_back(file.RowCount() - 1);
+            file.setRowCount(file.RowCount() + 1);
+            file.setCellText(1, file.RowCount() - 1, change.text);
             struck.push_back(false);
             continue;
         }
@@ -61,25 +87,6 @@ BaseList BaseChanges::appliedTo(const BaseList &file) const
         struck[std::size_t(*gone)] = true;
         entries.erase(gone);
     }
-
-    const auto kept = std::count(struck.begin(), struck.end(), false);
-    qsizetype bytes = 0;
-    for (int entry = 0; entry < fileEntries; ++entry)
-        bytes += file.cellText(1, entry + 1).size();
-    for (const QByteArray *text : additions)
-        bytes += text->size();
-
-    BaseList merged;
-    merged.reserve(qsizetype(kept), bytes);
-    merged.setRowCount(1 + int(kept));
-    int row = 1;
-    for (std::size_t entry = 0; entry < struck.size(); ++entry) {
-        if (struck[entry])
-            continue;
-        const int index = int(entry);
-        merged.setCellText(1, row++,
-            index < fileEntries ? file.cellText(1, index + 1)
-                                : QByteArrayView(*additions[std::size_t(index - fileEntries)]));
-    }
-    return merged;
+    file.dropEntries(struck);
+    return file;
 }

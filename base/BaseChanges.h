@@ -28,9 +28,9 @@ public:
     bool isEmpty() const { return m_changes.empty(); }
     void clear() { m_changes.clear(); }
 
-    // The entries of `file` with the changes replayed on them, in a list of their own. Costs
-    // one pass over the file's entries, and only when something was deleted.
-    BaseList appliedTo(const BaseList &file) const;
+    // The entries of `file` with the changes replayed on them. Costs a pass over the file's
+    // entries when something was deleted, and one more when something is to go.
+    BaseList appliedTo(BaseList file) const;
 
 private:
     struct Change {

@@ -102,6 +102,19 @@ void BaseList::DeleteBaseRow(int row)
     rowsChanged();
 }
 
+void BaseList::dropEntries(const std::vector<bool> &dropped)
+{
+    std::size_t kept = 0;
+    for (std::size_t entry = 0; entry < m_rows.size(); ++entry) {
+        if (entry < dropped.size() && dropped[entry])
+            m_unusedBytes += m_rows[entry].length;
+        else
+            m_rows[kept++] = m_rows[entry];
+    }
+    m_rows.resize(kept);
+    rowsChanged();
+}
+
 void BaseList::takeEntries(BaseList &&other)
 {
     m_rows.swap(other.m_rows);

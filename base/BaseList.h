@@ -57,6 +57,9 @@ public:
     const BaseChanges &changes() const { return m_changes; }
     // The list now matches the base file.
     void forgetChanges() { m_changes.clear(); }
+    // Drops in one pass the entry rows whose flag is set (the flag of entry row r is
+    // dropped[r - 1]); not one of the changes.
+    void dropEntries(const std::vector<bool> &dropped);
     // Takes the entry rows of `other` in place of its own; the title row, the column widths
     // and the current row (kept within the rows) stay, and so do the changes.
     void takeEntries(BaseList &&other);

@@ -45,7 +45,7 @@ bool ColorBase::save(const QString &path, SaveRule rule)
 
     BaseList file;
     loadBase(file, path, *m_files);
-    BaseList merged = m_list.changes().appliedTo(file);
+    BaseList merged = m_list.changes().appliedTo(std::move(file));
     const FileFingerprint written = saveBase(merged, path, *m_files);
     ++m_savesDone;
     m_list.forgetChanges();

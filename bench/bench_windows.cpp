@@ -116,6 +116,36 @@ void loadMillionIntoWindow(benchmark::State &state)
 }
 BENCHMARK(loadMillionIntoWindow)->Unit(benchmark::kMillisecond);
 
+// The same through the list's grid, as the main window's first show loads: the view is told
+// once, however many rows come.
+void loadMillionThroughTheGrid(benchmark::State &state)
+{
+    Windows windows;
+    BaseList source;
+    fillBase(source, 1'000'000);
+    const QString path = QDir::temp().filePath(QStringLiteral("tintora-bench-base.txt"));
+    saveBase(source, path);
+    for (auto _ : state)
+        windows.form2.StringGrid1->changeList([&] { loadBase(windows.form2.baseList(), path); });
+    QFile::remove(path);
+}
+BENCHMARK(loadMillionThroughTheGrid)->Unit(benchmark::kMillisecond);
+
+// "Добавить текущий" on a list of a million entries, told to the grid.
+void addToMillionThroughTheGrid(benchmark::State &state)
+{
+    Windows windows;
+    BaseList &list = windows.form2.baseList();
+    windows.form2.StringGrid1->changeList([&] { fillBase(list, 1'000'000); });
+    for (auto _ : state) {
+        windows.form2.addCurrent(QStringLiteral("FF0000"));
+        state.PauseTiming();
+        windows.form2.StringGrid1->deleteRow(list.RowCount() - 1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(addToMillionThroughTheGrid)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
