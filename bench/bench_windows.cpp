@@ -102,7 +102,8 @@ void scrollBaseWindowMillion(benchmark::State &state)
 }
 BENCHMARK(scrollBaseWindowMillion)->Unit(benchmark::kMicrosecond);
 
-// Loading a million-entry file into the window's list as the main window's first show does.
+// Loading a million-entry file into the window's list as the main window's first show does:
+// into the list alone (0), or through its grid (1), which tells the view once.
 void loadMillionIntoWindow(benchmark::State &state)
 {
     Windows windows;
@@ -110,26 +111,16 @@ void loadMillionIntoWindow(benchmark::State &state)
     fillBase(source, 1'000'000);
     const QString path = QDir::temp().filePath(QStringLiteral("tintora-bench-base.txt"));
     saveBase(source, path);
-    for (auto _ : state)
-        loadBase(windows.form2.baseList(), path);
+    BaseList &list = windows.form2.baseList();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            loadBase(list, path);
+        else
+            windows.form2.StringGrid1->changeList([&] { loadBase(list, path); });
+    }
     QFile::remove(path);
 }
-BENCHMARK(loadMillionIntoWindow)->Unit(benchmark::kMillisecond);
-
-// The same through the list's grid, as the main window's first show loads: the view is told
-// once, however many rows come.
-void loadMillionThroughTheGrid(benchmark::State &state)
-{
-    Windows windows;
-    BaseList source;
-    fillBase(source, 1'000'000);
-    const QString path = QDir::temp().filePath(QStringLiteral("tintora-bench-base.txt"));
-    saveBase(source, path);
-    for (auto _ : state)
-        windows.form2.StringGrid1->changeList([&] { loadBase(windows.form2.baseList(), path); });
-    QFile::remove(path);
-}
-BENCHMARK(loadMillionThroughTheGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadMillionIntoWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // "Добавить текущий" on a list of a million entries, told to the grid.
 void addToMillionThroughTheGrid(benchmark::State &state)

@@ -1,5 +1,6 @@
 // The colour base list, its Windows-1251 texts and the base file: reading rules, saving,
 // failures at every step, and the real disk.
+#include "BaseEntries.h"
 #include "BaseFile.h"
 #include "BaseList.h"
 #include "Cp1251.h"
@@ -24,7 +25,6 @@
 
 using namespace Qt::StringLiterals;
 
-using Entries = QList<QByteArray>;
 using Call = FaultyFiles::Call;
 
 namespace {
@@ -32,27 +32,9 @@ namespace {
 const QString Path = u"/base/base.txt"_s;
 const QString SaveAndPause = u"--save-and-pause"_s;
 
-// The column-1 texts of the entry rows.
-Entries entriesOf(const BaseList &list)
-{
-    Entries entries;
-    for (int row = 1; row < list.RowCount(); ++row)
-        entries.append(list.cellText(1, row).toByteArray());
-    return entries;
-}
-
 QByteArray cellOf(const BaseList &list, int column, int row)
 {
     return list.cellText(column, row).toByteArray();
-}
-
-BaseList listOf(const Entries &entries)
-{
-    BaseList list;
-    list.setRowCount(int(entries.size()) + 1);
-    for (int row = 1; row < list.RowCount(); ++row)
-        list.setCellText(1, row, entries[row - 1]);
-    return list;
 }
 
 // Enough entries for several write blocks.
@@ -62,33 +44,6 @@ Entries manyEntries()
     for (int i = 0; i < 3 * BaseWriteBlock / 8; ++i)
         entries.append(QByteArray::number(i, 16).rightJustified(6, '0').toUpper());
     return entries;
-}
-
-QByteArray fileBytes(const Entries &entries)
-{
-    QByteArray bytes;
-    for (const QByteArray &entry : entries)
-        bytes += entry + "\r\n";
-    return bytes;
-}
-
-// The message of the IOError the call raises, or a null text when it raises none.
-template <typename Run> QString failureOf(Run run)
-{
-    try {
-        run();
-    } catch (const IOError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)

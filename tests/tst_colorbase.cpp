@@ -1,5 +1,6 @@
 // The colour base of a run against its file: what a save writes by each rule, a failed load,
 // and how this run's changes merge into a file that another copy has changed.
+#include "BaseEntries.h"
 #include "BaseFile.h"
 #include "BaseList.h"
 #include "ColorBase.h"
@@ -15,7 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-using Entries = QList<QByteArray>;
 using Call = FaultyFiles::Call;
 
 Q_DECLARE_METATYPE(SaveRule)
@@ -23,31 +23,6 @@ Q_DECLARE_METATYPE(SaveRule)
 namespace {
 
 const QString Path = u"/base/base.txt"_s;
-
-Entries entriesOf(const BaseList &list)
-{
-    Entries entries;
-    for (int row = 1; row < list.RowCount(); ++row)
-        entries.append(list.cellText(1, row).toByteArray());
-    return entries;
-}
-
-BaseList listOf(const Entries &entries)
-{
-    BaseList list;
-    list.setRowCount(int(entries.size()) + 1);
-    for (int row = 1; row < list.RowCount(); ++row)
-        list.setCellText(1, row, entries[row - 1]);
-    return list;
-}
-
-QByteArray fileBytes(const Entries &entries)
-{
-    QByteArray bytes;
-    for (const QByteArray &entry : entries)
-        bytes += entry + "\r\n";
-    return bytes;
-}
 
 // What a user does to the list: "+TEXT" adds TEXT as the code field's text, "-N" deletes
 // entry row N.
@@ -59,25 +34,6 @@ void perform(BaseList &list, const QStringList &changes)
         else
             list.DeleteBaseRow(change.mid(1).toInt());
     }
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-// The message of the IOError the call raises, or a null text when it raises none.
-template <typename Run> QString failureOf(Run run)
-{
-    try {
-        run();
-    } catch (const IOError &error) {
-        return error.message();
-    }
-    return {};
 }
 
 // One copy of the program: its list and what it knows of the file.
