@@ -5,6 +5,7 @@
 ColorBase::ColorBase(BaseList &list, FileLayer &files)
     : m_list(list)
     , m_files(&files)
+    , m_listChange([](const std::function<void()> &change) { change(); })
 {
 }
 
@@ -54,7 +55,7 @@ bool ColorBase::save(const QString &path, SaveRule rule)
         m_inFile.reset();
         return false;
     }
-    m_list.takeEntries(std::move(merged));
+    m_listChange([&] { m_list.takeEntries(std::move(merged)); });
     m_inFile = written;
     return true;
 }

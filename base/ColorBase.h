@@ -4,6 +4,7 @@
 
 #include "BaseFile.h"
 
+#include <functional>
 #include <optional>
 
 class BaseList;
@@ -35,6 +36,10 @@ public:
 
     // Where the base file is read and written; the real disk unless a test puts a fake there.
     void setFiles(FileLayer &files) { m_files = &files; }
+    // Runs the change by which a save takes a merge into the list, so that a view of the list
+    // can be told around it; by default the change just runs.
+    using ListChange = std::function<void(const std::function<void()> &change)>;
+    void setListChange(ListChange listChange) { m_listChange = std::move(listChange); }
 
     // Loads the file into the list (loadBase). Throws its IOError.
     void load(const QString &path);
@@ -51,6 +56,7 @@ private:
 
     BaseList &m_list;
     FileLayer *m_files;
+    ListChange m_listChange;
     // The file as the list last matched it: read whole, or written.
     std::optional<FileFingerprint> m_inFile;
     std::optional<IOError> m_loadFailure;

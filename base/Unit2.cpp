@@ -63,6 +63,9 @@ TForm2::TForm2(QWidget *parent)
     QWidget::setTabOrder(Button2, Button1);
     QWidget::setTabOrder(Button1, StringGrid1);
 
+    // A save that merges another copy's changes shows the merged list at once.
+    m_base.setListChange(
+        [this](const std::function<void()> &change) { StringGrid1->changeList(change); });
     StringGrid1->setDrawCell([this](QPainter &canvas, int column, int row, const QRect &rect) {
         StringGrid1DrawCell(canvas, column, row, rect);
     });
@@ -121,7 +124,7 @@ void TForm2::addCurrent(const QString &codeFieldText)
 
 void TForm2::saveAtClosing()
 {
-    StringGrid1->changeList([this] { m_base.save(baseFilePath(), SaveRule::Closing); });
+    m_base.save(baseFilePath(), SaveRule::Closing);
 }
 
 void TForm2::FormShow()
@@ -180,7 +183,7 @@ void TForm2::Button3Click()
 
 void TForm2::Button2Click()
 {
-    StringGrid1->changeList([this] { m_base.save(baseFilePath(), SaveRule::Request); });
+    m_base.save(baseFilePath(), SaveRule::Request);
 }
 
 void TForm2::Button1Click()
