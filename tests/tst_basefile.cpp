@@ -82,6 +82,7 @@ private Q_SLOTS:
     void titleRowUnfixedForGood();
     void currentRowStaysOnExistingRows();
     void addCurrent();
+    void cellSetFromAnotherCell();
     void deleteBaseRow_data();
     void deleteBaseRow();
     void deleteKeepsTitleRow();
@@ -211,6 +212,15 @@ void tst_BaseFile::addCurrent()
     QCOMPARE(list.RowCount(), 6);
     QCOMPARE(entriesOf(list),
         Entries({ "FF0000", "FF0000", "FF8", "\xC6\xB8\xEB\xF2\xFB\xE9 \x88", "?" }));
+}
+
+void tst_BaseFile::cellSetFromAnotherCell()
+{
+    // The text's view points into the list's own store, which may move while it is copied.
+    BaseList list = listOf({ "A", "BB", QByteArray(5000, 'c') });
+    list.setCellText(1, 1, list.cellText(1, 3));
+    list.setCellText(1, 2, list.cellText(1, 1).first(3));
+    QCOMPARE(entriesOf(list), Entries({ QByteArray(5000, 'c'), "ccc", QByteArray(5000, 'c') }));
 }
 
 void tst_BaseFile::deleteBaseRow_data()
