@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -46,10 +47,14 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
 
-    void reset()
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    void addCurrent(const QString &codeFieldText)
     {
-        beginResetModel();
-        endResetModel();
+        const int end = rowCount();
+        beginInsertRows({}, end, end);
+        m_list.addCurrent(codeFieldText);
+        endInsertRows();
     }
     void deleteRow(int gridRow)
     {
@@ -122,8 +127,10 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        // A double click on the title row selects the entry that is current.
-        Q_EMIT static_cast<BaseGrid *>(parentWidget())->listDoubleClicked();
+        // A double click on the title row selects the entry that is current; only with the
+        // left button, as in the list itself.
+        if (event->button() == Qt::LeftButton)
+            Q_EMIT static_cast<BaseGrid *>(parentWidget())->listDoubleClicked();
         event->accept();
     }
 };
@@ -172,11 +179,25 @@ int BaseGrid::modelRow(int gridRow) const
 
 void BaseGrid::reload()
 {
-    m_model->reset();
-    horizontalHeader()->setVisible(m_list.titleRowFixed());
-    for (int column = 0; column < 2; ++column)
-        setColumnWidth(column, m_list.columnWidth(column) + GridLineWidth);
-    showCurrentRow();
+    changeList([] {});
+}
+
+void BaseGrid::changeList(const std::function<void()> &change)
+{
+    m_model->beginReset();
+    const auto show = qScopeGuard([this] {
+        m_model->endReset();
+        horizontalHeader()->setVisible(m_list.titleRowFixed());
+        for (int column = 0; column < 2; ++column)
+            setColumnWidth(column, m_list.columnWidth(column) + GridLineWidth);
+        showCurrentRow();
+    });
+    change();
+}
+
+void BaseGrid::addCurrent(const QString &codeFieldText)
+{
+    m_model->addCurrent(codeFieldText);
 }
 
 void BaseGrid::deleteRow(int row)

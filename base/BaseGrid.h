@@ -30,6 +30,11 @@ public:
 
     // Shows the list as it now stands: rows, title row, column widths, current row.
     void reload();
+    // Runs a change that may touch every row (a load, a merge) and then shows the list as
+    // it stands, also when the change throws. The view is told once, however many rows change.
+    void changeList(const std::function<void()> &change);
+    // BaseList::addCurrent(text), shown at once.
+    void addCurrent(const QString &codeFieldText);
     // BaseList::DeleteBaseRow(row), shown at once; the current row keeps its index or
     // becomes the new last row, and is scrolled into view.
     void deleteRow(int row);
@@ -41,7 +46,7 @@ public:
     void paintCell(QPainter &painter, int column, int row, const QRect &rect) const;
 
 Q_SIGNALS:
-    // A double click anywhere on the list, the title row included.
+    // A double click with the left button anywhere on the list, the title row included.
     void listDoubleClicked();
 
 protected:

@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 
 #include <algorithm>
+#include <cstdint>
 
 BaseList::BaseList()
     : m_rows(1)
@@ -38,8 +39,10 @@ void BaseList::setCellText(int column, int row, QByteArrayView text)
     Q_ASSERT(column == 1);
     if (column != 1 || row < 0 || row >= RowCount())
         return;
-    if (!m_pool.empty() && text.data() >= m_pool.data()
-        && text.data() < m_pool.data() + m_pool.size()) {
+    // Compared as addresses: pointers into different arrays have no order in C++.
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto pool = reinterpret_cast<std::uintptr_t>(m_pool.data());
+    if (!m_pool.empty() && at >= pool && at < pool + m_pool.size()) {
         setCellText(column, row, text.toByteArray()); // the pool may move under the view
         return;
     }
@@ -73,6 +76,7 @@ void BaseList::addCurrent(const QString &codeFieldText)
 {
     setRowCount(RowCount() + 1);
     setCellText(1, RowCount() - 1, Cp1251::encode(codeFieldText));
+    m_changes.added(cellText(1, RowCount() - 1));
 }
 
 void BaseList::DeleteBaseRow(int row)
@@ -86,8 +90,36 @@ void BaseList::DeleteBaseRow(int row)
     // Copying each following text up one row and dropping the last row comes to cutting
     // this row out; a row past the end just shortens the list.
     const auto cut = m_rows.begin() + (std::min(row, RowCount() - 1) - 1);
+    const QByteArrayView text(m_pool.data() + cut->offset, cut->length);
+    int rank = 0;
+    for (auto above = m_rows.begin(); above != cut; ++above)
+        rank += above->length == cut->length
+            && QByteArrayView(m_pool.data() + above->offset, above->length) == text;
+    m_changes.deleted(text, rank);
+
     m_unusedBytes += cut->length;
     m_rows.erase(cut);
+    rowsChanged();
+}
+
+void BaseList::dropEntries(const std::vector<bool> &dropped)
+{
+    std::size_t kept = 0;
+    for (std::size_t entry = 0; entry < m_rows.size(); ++entry) {
+        if (entry < dropped.size() && dropped[entry])
+            m_unusedBytes += m_rows[entry].length;
+        else
+            m_rows[kept++] = m_rows[entry];
+    }
+    m_rows.resize(kept);
+    rowsChanged();
+}
+
+void BaseList::takeEntries(BaseList &&other)
+{
+    m_rows.swap(other.m_rows);
+    m_pool.swap(other.m_pool);
+    std::swap(m_unusedBytes, other.m_unusedBytes);
     rowsChanged();
 }
 

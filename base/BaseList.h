@@ -1,6 +1,8 @@
 // The colour base in memory: the cell store of the base window's list StringGrid1.
 #pragma once
 
+#include "BaseChanges.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -51,6 +53,17 @@ public:
     // alone: the title row never takes an entry's text, which would then be lost.
     void DeleteBaseRow(int row);
 
+    // What addCurrent and DeleteBaseRow did since the list last matched the base file.
+    const BaseChanges &changes() const { return m_changes; }
+    // The list now matches the base file.
+    void forgetChanges() { m_changes.clear(); }
+    // Drops in one pass the entry rows whose flag is set (the flag of entry row r is
+    // dropped[r - 1]); not one of the changes.
+    void dropEntries(const std::vector<bool> &dropped);
+    // Takes the entry rows of `other` in place of its own; the title row, the column widths
+    // and the current row (kept within the rows) stay, and so do the changes.
+    void takeEntries(BaseList &&other);
+
     // Bytes held on the heap for the cells, for the memory budget of a large base.
     std::size_t memoryBytes() const;
 
@@ -68,6 +81,7 @@ private:
     std::vector<Slot> m_rows; // the column-1 texts of rows 1.. in m_pool
     std::vector<char> m_pool;
     qsizetype m_unusedBytes = 0; // pool bytes no row refers to any more
+    BaseChanges m_changes;
     bool m_titleRowFixed = true;
     int m_currentRow = 1;
     int m_columnWidths[2] = { DefaultColumnWidth, DefaultColumnWidth };

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 // Files in memory. A read hands out at most chunkSize bytes, so that lines can be made to
-// cross read boundaries anywhere; openFiles counts the files not yet closed.
+// cross read boundaries anywhere; openFiles counts the files not yet closed. A file's stamp
+// is its size alone, so that only the content tells two files of one size apart.
 class MemoryFiles : public FileLayer {
 public:
     QHash<QString, QByteArray> files;
@@ -33,7 +35,24 @@ public:
         return std::make_unique<Output>(*this, path);
     }
 
+    std::optional<FileStamp> stampOf(const QString &path) override
+    {
+        const auto found = files.constFind(path);
+        if (found == files.constEnd())
+            return std::nullopt;
+        return stampFor(*found);
+    }
+
+    std::unique_ptr<SaveLock> lockSaving(const QString &) override { return nullptr; }
+
 private:
+    static FileStamp stampFor(const QByteArray &bytes)
+    {
+        FileStamp stamp;
+        stamp.size = bytes.size();
+        return stamp;
+    }
+
     class Input : public InputFile {
     public:
         Input(MemoryFiles &owner, QByteArray bytes)
@@ -48,6 +67,7 @@ private:
                 --m_owner.openFiles;
         }
         qsizetype sizeHint() const override { return m_bytes.size(); }
+        FileStamp stamp() const override { return stampFor(m_bytes); }
         qsizetype read(char *into, qsizetype capacity) override
         {
             const qsizetype n = std::min({ capacity, m_owner.chunkSize, m_bytes.size() - m_at });
@@ -82,11 +102,12 @@ private:
                 --m_owner.openFiles;
         }
         void write(QByteArrayView bytes) override { m_bytes.append(bytes); }
-        void commit() override
+        FileStamp commit() override
         {
             m_owner.files.insert(m_path, m_bytes);
             m_open = false;
             --m_owner.openFiles;
+            return stampFor(m_bytes);
         }
 
     private:
@@ -123,6 +144,13 @@ public:
         return std::make_unique<Output>(*this, m_inner.createOutput(path));
     }
 
+    std::optional<FileStamp> stampOf(const QString &path) override { return m_inner.stampOf(path); }
+
+    std::unique_ptr<SaveLock> lockSaving(const QString &path) override
+    {
+        return m_inner.lockSaving(path);
+    }
+
 private:
     void check(Call call)
     {
@@ -138,6 +166,7 @@ private:
         {
         }
         qsizetype sizeHint() const override { return m_inner->sizeHint(); }
+        FileStamp stamp() const override { return m_inner->stamp(); }
         qsizetype read(char *into, qsizetype capacity) override
         {
             m_owner.check(Call::Read);
@@ -166,10 +195,10 @@ private:
             m_owner.check(Call::Write);
             m_inner->write(bytes);
         }
-        void commit() override
+        FileStamp commit() override
         {
             m_owner.check(Call::Commit);
-            m_inner->commit();
+            return m_inner->commit();
         }
 
     private:

@@ -63,6 +63,9 @@ TForm2::TForm2(QWidget *parent)
     QWidget::setTabOrder(Button2, Button1);
     QWidget::setTabOrder(Button1, StringGrid1);
 
+    // A save that merges another copy's changes shows the merged list at once.
+    m_base.setListChange(
+        [this](const std::function<void()> &change) { StringGrid1->changeList(change); });
     StringGrid1->setDrawCell([this](QPainter &canvas, int column, int row, const QRect &rect) {
         StringGrid1DrawCell(canvas, column, row, rect);
     });
@@ -78,6 +81,9 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+    // The list reads the cells while it is hidden and destroyed, which QDialog's destructor
+    // would do after the cells are gone when the run ends with this window shown.
+    delete StringGrid1;
 }
 
 void TForm2::showEvent(QShowEvent *event)
@@ -104,6 +110,21 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::loadList()
+{
+    StringGrid1->changeList([this] { m_base.load(baseFilePath()); });
+}
+
+void TForm2::addCurrent(const QString &codeFieldText)
+{
+    StringGrid1->addCurrent(codeFieldText);
+}
+
+void TForm2::saveAtClosing()
+{
+    m_base.save(baseFilePath(), SaveRule::Closing);
 }
 
 void TForm2::FormShow()
@@ -162,9 +183,7 @@ void TForm2::Button3Click()
 
 void TForm2::Button2Click()
 {
-    saveBase(m_list, baseFilePath());
-    // The file now holds the whole list, so closing may write it again.
-    m_listInFile = true;
+    m_base.save(baseFilePath(), SaveRule::Request);
 }
 
 void TForm2::Button1Click()

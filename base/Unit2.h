@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaseList.h"
+#include "ColorBase.h"
 
 #include <QDialog>
 
@@ -16,11 +17,15 @@ public:
 
     // The colour base, held by the window's list for the whole run.
     BaseList &baseList() { return m_list; }
-    // Whether the list was read whole from the base file, or written to it, in this run.
-    // Only then is it written back over the file at closing: a list never loaded, or loaded
-    // in part, would replace what the file holds.
-    bool listInFile() const { return m_listInFile; }
-    void setListInFile(bool inFile) { m_listInFile = inFile; }
+    // The rules by which the list is read from and written to the base file.
+    ColorBase &colorBase() { return m_base; }
+
+    // The main window's side of the list, each shown by the list at once: the load at its
+    // first showing, "Добавить текущий", and the save at its closing. The load and the save
+    // throw IOError.
+    void loadList();
+    void addCurrent(const QString &codeFieldText);
+    void saveAtClosing();
 
     BaseGrid *StringGrid1;
     QPushButton *Button6;
@@ -42,8 +47,8 @@ protected:
 
 private:
     BaseList m_list;
+    ColorBase m_base { m_list };
     bool m_shown = false;
-    bool m_listInFile = false;
 };
 
 extern TForm2 *Form2;

@@ -1,12 +1,18 @@
-// Loading, saving and deleting in a colour base of a million codes, and what the list holds.
+// Loading, saving and deleting in a colour base of a million codes, what the list holds, the
+// save at closing and on a signal, and the merge with a file another copy has changed.
 #include "BaseFile.h"
 #include "BaseList.h"
+#include "ColorBase.h"
+#include "RunEnd.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -114,6 +120,105 @@ void BM_DeleteNearTopOfMillion(benchmark::State &state)
 }
 BENCHMARK(BM_DeleteNearTopOfMillion)->Unit(benchmark::kMicrosecond);
 
+// What the fingerprint adds to every load and save: the hash of the file's 8 MB.
+void BM_HashMillionCodes(benchmark::State &state)
+{
+    const QByteArray bytes = millionCodes();
+    for (auto _ : state) {
+        ContentHash hash;
+        for (qsizetype at = 0; at < bytes.size(); at += BaseReadBlock)
+            hash.add(QByteArrayView(bytes).sliced(at, std::min(BaseReadBlock, bytes.size() - at)));
+        benchmark::DoNotOptimize(hash.value());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_HashMillionCodes)->Unit(benchmark::kMillisecond);
+
+// A copy of the base file that a benchmark may change, and the run's colour base loaded from it.
+struct Run {
+    QString path = baseOnDisk().dir.filePath(QStringLiteral("run.txt"));
+    BaseList list;
+    ColorBase base { list };
+
+    Run()
+    {
+        QFile::remove(path);
+        if (!QFile::copy(baseOnDisk().path, path))
+            std::abort();
+        base.load(path);
+    }
+
+    // What a user does in a run: 50 codes added, 50 entries deleted all over the list.
+    void change()
+    {
+        for (int i = 0; i < 50; ++i) {
+            list.addCurrent(QStringLiteral("ABC%1").arg(i, 3, 10, QLatin1Char('0')));
+            list.DeleteBaseRow(1 + i * (Codes / 50));
+        }
+    }
+};
+
+// The save at closing of a list the file still holds: the normal path, with the look at the
+// file that tells whether another copy changed it.
+void BM_SaveAtClosingMillionCodes(benchmark::State &state)
+{
+    Run run;
+    for (auto _ : state)
+        run.base.save(run.path, SaveRule::Closing);
+    state.SetItemsProcessed(state.iterations() * Codes);
+}
+BENCHMARK(BM_SaveAtClosingMillionCodes)->Unit(benchmark::kMillisecond);
+
+// A million-code file that another copy has changed (ten codes added at its end), saved at
+// closing with this run's 100 changes merged in.
+void BM_MergeMillionCodesWith100Changes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Run run;
+        run.change();
+        {
+            QFile file(run.path);
+            if (!file.open(QIODevice::Append)
+                || file.write(QByteArray("00AA00\r\n").repeated(10)) != 80)
+                std::abort();
+        }
+        state.ResumeTiming();
+        if (!run.base.save(run.path, SaveRule::Closing))
+            std::abort(); // it must have merged
+    }
+}
+BENCHMARK(BM_MergeMillionCodesWith100Changes)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// From SIGTERM to the saved file: the signal reaches the event loop and the save at the end of
+// the run writes the list of a million codes with this run's 100 changes.
+void BM_SaveOnSignalMillionCodes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Run run;
+        run.change();
+        bool saved = false;
+        TerminationSignals terminated([&] {
+            run.base.save(run.path, SaveRule::EndOfRun);
+            saved = true;
+        });
+        state.ResumeTiming();
+        std::raise(SIGTERM);
+        while (!saved)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+BENCHMARK(BM_SaveOnSignalMillionCodes)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The signal reaches the save through the event loop.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -102,7 +102,8 @@ void scrollBaseWindowMillion(benchmark::State &state)
 }
 BENCHMARK(scrollBaseWindowMillion)->Unit(benchmark::kMicrosecond);
 
-// Loading a million-entry file into the window's list as the main window's first show does.
+// Loading a million-entry file into the window's list as the main window's first show does:
+// into the list alone (0), or through its grid (1), which tells the view once.
 void loadMillionIntoWindow(benchmark::State &state)
 {
     Windows windows;
@@ -110,11 +111,31 @@ void loadMillionIntoWindow(benchmark::State &state)
     fillBase(source, 1'000'000);
     const QString path = QDir::temp().filePath(QStringLiteral("tintora-bench-base.txt"));
     saveBase(source, path);
-    for (auto _ : state)
-        loadBase(windows.form2.baseList(), path);
+    BaseList &list = windows.form2.baseList();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            loadBase(list, path);
+        else
+            windows.form2.StringGrid1->changeList([&] { loadBase(list, path); });
+    }
     QFile::remove(path);
 }
-BENCHMARK(loadMillionIntoWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadMillionIntoWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// "Добавить текущий" on a list of a million entries, told to the grid.
+void addToMillionThroughTheGrid(benchmark::State &state)
+{
+    Windows windows;
+    BaseList &list = windows.form2.baseList();
+    windows.form2.StringGrid1->changeList([&] { fillBase(list, 1'000'000); });
+    for (auto _ : state) {
+        windows.form2.addCurrent(QStringLiteral("FF0000"));
+        state.PauseTiming();
+        windows.form2.StringGrid1->deleteRow(list.RowCount() - 1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(addToMillionThroughTheGrid)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

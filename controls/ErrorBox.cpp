@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cstdio>
+
 QString errorBoxText(const QString &message)
 {
     if (message.isEmpty() || message.back().unicode() <= u'.')
@@ -23,15 +25,33 @@ void showErrorBox(const QString &message)
     box.exec();
 }
 
-void reportCurrentFailure() noexcept
+namespace {
+
+QString currentFailureMessage() noexcept
 {
     try {
         throw;
     } catch (const Failure &failure) {
-        showErrorBox(failure.message());
+        return failure.message();
     } catch (const std::exception &exception) {
-        showErrorBox(QString::fromLocal8Bit(exception.what()));
+        return QString::fromLocal8Bit(exception.what());
     } catch (...) {
-        showErrorBox(QString());
+        return QString();
     }
+}
+
+} // namespace
+
+void reportCurrentFailure() noexcept
+{
+    showErrorBox(currentFailureMessage());
+}
+
+void printCurrentFailure() noexcept
+{
+    const QByteArray line = (QCoreApplication::applicationName() + QStringLiteral(": ")
+        + errorBoxText(currentFailureMessage()) + u'\n')
+                                .toLocal8Bit();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
 }

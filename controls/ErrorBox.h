@@ -15,6 +15,10 @@ void showErrorBox(const QString &message);
 // Reports whatever the current exception is; call only inside a catch block.
 void reportCurrentFailure() noexcept;
 
+// Writes the box's text for the current exception to standard error, after the application's
+// title, for where no window can be shown; call only inside a catch block.
+void printCurrentFailure() noexcept;
+
 // Exceptions must not cross Qt's signal and event machinery (Qt is built without exception
 // support): every handler entered from a signal or an event runs inside this guard.
 template <typename Handler> void runGuarded(Handler &&handler) noexcept

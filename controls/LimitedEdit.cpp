@@ -10,6 +10,16 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+QString withoutControls(QString text)
+{
+    text.removeIf([](QChar character) { return character < u' ' || character == u'\x7f'; });
+    return text;
+}
+
+} // namespace
+
 LimitedEdit::LimitedEdit(QWidget *parent)
     : QLineEdit(parent)
 {
@@ -31,8 +41,9 @@ int LimitedEdit::room(int replaced) const
     return std::max(0, m_lengthLimit - int(text().size()) + replaced);
 }
 
-void LimitedEdit::insertWithinLimit(const QString &text)
+void LimitedEdit::insertWithinLimit(const QString &given)
 {
+    const QString text = withoutControls(given);
     qsizetype fits = std::min<qsizetype>(room(int(selectedText().size())), text.size());
     // Never half a character: a surrogate pair goes in whole or not at all.
     if (fits > 0 && fits < text.size() && text.at(fits - 1).isHighSurrogate())
@@ -98,9 +109,9 @@ void LimitedEdit::mouseReleaseEvent(QMouseEvent *event)
 
 void LimitedEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString commit = event->commitString();
+    const QString commit = withoutControls(event->commitString());
     const int replaced = int(selectedText().size()) + event->replacementLength();
-    if (commit.size() <= room(replaced)) {
+    if (commit == event->commitString() && commit.size() <= room(replaced)) {
         QLineEdit::inputMethodEvent(event);
         return;
     }

@@ -5,6 +5,9 @@
 
 // QLineEdit::setMaxLength would also cut text set from code; here the limit applies to what
 // the user types, pastes or commits through an input method, and setText() is never cut.
+// Pasted and committed text loses its control characters (below 32, and 127) before the
+// limit applies: a one-line field cannot show them, and in the code field's text a line
+// break or byte 26 would not read back from the base file as the entry it was saved as.
 // changed() is emitted synchronously, once per real change of the text, whether the change
 // comes from the user or from setText().
 class LimitedEdit : public QLineEdit {
@@ -21,7 +24,8 @@ public:
     // 0 means no limit.
     void setLengthLimit(int limit) { m_lengthLimit = limit; }
 
-    // The edit's paste command: clipboard text replaces the selection, cut to the limit.
+    // The edit's paste command: clipboard text without its control characters replaces the
+    // selection, cut to the limit.
     void pasteWithinLimit();
 
 Q_SIGNALS:

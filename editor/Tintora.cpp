@@ -1,5 +1,6 @@
 // Tintora: a colour picker for web authors.
 #include "QtStartup.h"
+#include "RunEnd.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char *argv[])
     Form1 = &form1;
     TForm2 form2;
     Form2 = &form2;
+
+    // A run that ends without the main window closing saves the base as closing would.
+    const ExitHook displayGone([] { Form1->saveBaseAtEnd(); });
+    const TerminationSignals terminated([] { Form1->saveBaseAtEnd(); });
 
     form1.show();
     return application.exec();

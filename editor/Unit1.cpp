@@ -140,8 +140,7 @@ TForm1::TForm1(QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     qApp->installEventFilter(this);
     // Logging off ends the program without closing the window; save as closing would.
-    connect(
-        qApp, &QGuiApplication::commitDataRequest, this, guarded(this, &TForm1::saveBaseIfLoaded));
+    connect(qApp, &QGuiApplication::commitDataRequest, this, guarded(this, &TForm1::FormClose));
 }
 
 TForm1::~TForm1()
@@ -339,24 +338,26 @@ void TForm1::FormShow()
         N5->setEnabled(false);
         return;
     }
-    loadBase(Form2->baseList(), baseFilePath());
-    Form2->setListInFile(true);
+    Form2->loadList();
 }
 
 void TForm1::FormClose()
 {
-    saveBaseIfLoaded();
+    Form2->saveAtClosing();
 }
 
-void TForm1::saveBaseIfLoaded()
+void TForm1::saveBaseAtEnd() noexcept
 {
-    if (Form2->listInFile() && baseFileExists(baseFilePath()))
-        saveBase(Form2->baseList(), baseFilePath());
+    try {
+        Form2->colorBase().save(baseFilePath(), SaveRule::EndOfRun);
+    } catch (...) {
+        printCurrentFailure();
+    }
 }
 
 void TForm1::N4Click()
 {
-    Form2->baseList().addCurrent(color->text());
+    Form2->addCurrent(color->text());
 }
 
 void TForm1::N5Click()
@@ -465,13 +466,18 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // A failure while closing keeps the window open, so the user can try again.
+    // A failure while closing keeps the window open, so the user can make room or save and
+    // try again; a second close in a row that fails too ends the program unsaved, so the user
+    // can always quit. A save that succeeds in between starts the count afresh.
     try {
         FormClose();
         event->accept();
     } catch (...) {
-        event->ignore();
+        const int saves = Form2->colorBase().savesDone();
+        const bool again = m_closingFailedAfterSaves == saves;
+        m_closingFailedAfterSaves = saves;
         reportCurrentFailure();
+        event->setAccepted(again);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ColorDialog;
 class ColorSwatch;
@@ -75,6 +76,9 @@ public:
 
     void FormShow();
     void FormClose();
+    // The save at closing for a run that ends without its window closing (a signal, the
+    // display gone): no window is shown, a failure goes to standard error.
+    void saveBaseAtEnd() noexcept;
     void N4Click();
     void N5Click();
     void About1Click();
@@ -104,7 +108,6 @@ private:
     void createMenus();
     void connectHandlers();
     bool isMenuShortcut(const QKeyEvent *event) const;
-    void saveBaseIfLoaded();
     // Runs FormKeyPress over each typed character; true when any was changed.
     bool previewCharacters(QString &typed);
     bool previewKeyPress(QObject *target, QKeyEvent *event);
@@ -115,6 +118,8 @@ private:
     std::unique_ptr<PixelSource> m_pixels;
     // The code field took the focus from the right press now opening its menu.
     bool m_codeFieldFocusedByRightPress = false;
+    // Saves done in the run when closing last failed; none while closing has not failed.
+    std::optional<int> m_closingFailedAfterSaves;
 };
 
 // Reads the three component fields of Form1 and writes the code they make into its code

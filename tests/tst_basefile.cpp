@@ -1,5 +1,6 @@
 // The colour base list, its Windows-1251 texts and the base file: reading rules, saving,
 // failures at every step, and the real disk.
+#include "BaseEntries.h"
 #include "BaseFile.h"
 #include "BaseList.h"
 #include "Cp1251.h"
@@ -8,11 +9,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,34 +25,16 @@
 
 using namespace Qt::StringLiterals;
 
-using Entries = QList<QByteArray>;
 using Call = FaultyFiles::Call;
 
 namespace {
 
 const QString Path = u"/base/base.txt"_s;
-
-// The column-1 texts of the entry rows.
-Entries entriesOf(const BaseList &list)
-{
-    Entries entries;
-    for (int row = 1; row < list.RowCount(); ++row)
-        entries.append(list.cellText(1, row).toByteArray());
-    return entries;
-}
+const QString SaveAndPause = u"--save-and-pause"_s;
 
 QByteArray cellOf(const BaseList &list, int column, int row)
 {
     return list.cellText(column, row).toByteArray();
-}
-
-BaseList listOf(const Entries &entries)
-{
-    BaseList list;
-    list.setRowCount(int(entries.size()) + 1);
-    for (int row = 1; row < list.RowCount(); ++row)
-        list.setCellText(1, row, entries[row - 1]);
-    return list;
 }
 
 // Enough entries for several write blocks.
@@ -57,33 +44,6 @@ Entries manyEntries()
     for (int i = 0; i < 3 * BaseWriteBlock / 8; ++i)
         entries.append(QByteArray::number(i, 16).rightJustified(6, '0').toUpper());
     return entries;
-}
-
-QByteArray fileBytes(const Entries &entries)
-{
-    QByteArray bytes;
-    for (const QByteArray &entry : entries)
-        bytes += entry + "\r\n";
-    return bytes;
-}
-
-// The message of the IOError the call raises, or a null text when it raises none.
-template <typename Run> QString failureOf(Run run)
-{
-    try {
-        run();
-    } catch (const IOError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -122,6 +82,7 @@ private Q_SLOTS:
     void titleRowUnfixedForGood();
     void currentRowStaysOnExistingRows();
     void addCurrent();
+    void cellSetFromAnotherCell();
     void deleteBaseRow_data();
     void deleteBaseRow();
     void deleteKeepsTitleRow();
@@ -159,7 +120,12 @@ private Q_SLOTS:
     void oldFileSurvivesInjectedFailure();
     void oldFileSurvivesFullDisk_data();
     void oldFileSurvivesFullDisk();
-    void directWriteWhenFolderIsReadOnly();
+    void readOnlyFolderLeavesFileUntouched();
+    void savedThroughALinkTheLinkStays();
+    void killedSaveLeavesAWholeFile_data();
+    void killedSaveLeavesAWholeFile();
+    void contentHashIgnoresPieces();
+    void fingerprintsMatchTheFile();
 };
 
 void tst_BaseFile::listAsCreated()
@@ -246,6 +212,15 @@ void tst_BaseFile::addCurrent()
     QCOMPARE(list.RowCount(), 6);
     QCOMPARE(entriesOf(list),
         Entries({ "FF0000", "FF0000", "FF8", "\xC6\xB8\xEB\xF2\xFB\xE9 \x88", "?" }));
+}
+
+void tst_BaseFile::cellSetFromAnotherCell()
+{
+    // The text's view points into the list's own store, which may move while it is copied.
+    BaseList list = listOf({ "A", "BB", QByteArray(5000, 'c') });
+    list.setCellText(1, 1, list.cellText(1, 3));
+    list.setCellText(1, 2, list.cellText(1, 1).first(3));
+    QCOMPARE(entriesOf(list), Entries({ QByteArray(5000, 'c'), "ccc", QByteArray(5000, 'c') }));
 }
 
 void tst_BaseFile::deleteBaseRow_data()
@@ -517,7 +492,7 @@ void tst_BaseFile::errnoMapping_data()
     QTest::newRow("EPERM") << EPERM << 5 << u"File access denied"_s;
     QTest::newRow("EROFS") << EROFS << 5 << u"File access denied"_s;
     QTest::newRow("ENOSPC") << ENOSPC << 28 << u"I/O error 28"_s;
-    QTest::newRow("EISDIR") << EISDIR << 21 << u"I/O error 21"_s;
+    QTest::newRow("EISDIR, a folder in the file's place") << EISDIR << 5 << u"File access denied"_s;
     QTest::newRow("EIO is no access failure") << EIO << 5 << u"I/O error 5"_s;
 }
 
@@ -661,7 +636,7 @@ void tst_BaseFile::diskErrors_data()
 
     QTest::newRow("missing file") << u"base.txt"_s << u"File not found"_s << QString();
     QTest::newRow("folder named base.txt")
-        << u"folder/base.txt"_s << u"I/O error 21"_s << u"I/O error 21"_s;
+        << u"folder/base.txt"_s << u"File access denied"_s << u"File access denied"_s;
     QTest::newRow("path through a file")
         << u"plain/base.txt"_s << u"Invalid filename"_s << u"Invalid filename"_s;
     QTest::newRow("missing folder")
@@ -754,7 +729,7 @@ void tst_BaseFile::oldFileSurvivesFullDisk()
     QCOMPARE(readAll(path), QByteArray("FF0000\r\n00FF00\r\n"));
 }
 
-void tst_BaseFile::directWriteWhenFolderIsReadOnly()
+void tst_BaseFile::readOnlyFolderLeavesFileUntouched()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -780,13 +755,198 @@ void tst_BaseFile::directWriteWhenFolderIsReadOnly()
     if (::faccessat(AT_FDCWD, locked.constData(), W_OK, AT_EACCESS) == 0)
         QSKIP("The folder stays writable here");
 
-    saveBase(listOf({ "FF0000" }), path, diskFiles());
-    QCOMPARE(readAll(path), QByteArray("FF0000\r\n"));
+    // The file itself is writable, but it is never written in place.
+    QCOMPARE(failureOf([&] { saveBase(listOf({ "FF0000" }), path, diskFiles()); }),
+        u"File access denied"_s);
+    QCOMPARE(readAll(path), QByteArray("OLD\r\n"));
     QCOMPARE(failureOf([&] { saveBase(listOf({}), folder + u"/other.txt"_s, diskFiles()); }),
         u"File access denied"_s);
     QCOMPARE(namesIn(folder), QStringList { u"base.txt"_s });
 }
 
-QTEST_GUILESS_MAIN(tst_BaseFile)
+void tst_BaseFile::savedThroughALinkTheLinkStays()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(u"elsewhere"_s));
+    const QString target = dir.filePath(u"elsewhere/base.txt"_s);
+    const QString link = dir.filePath(u"base.txt"_s);
+    writeAll(target, "OLD\r\n");
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+
+    saveBase(listOf({ "FF0000" }), link, diskFiles());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(readAll(target), QByteArray("FF0000\r\n"));
+    QCOMPARE(QFileInfo(target).permissions() & 0x0777, QFileDevice::Permissions(0x0640));
+    QCOMPARE(namesIn(dir.filePath(u"elsewhere"_s)), QStringList { u"base.txt"_s });
+}
+
+void tst_BaseFile::killedSaveLeavesAWholeFile_data()
+{
+    QTest::addColumn<QString>("pause");
+    QTest::addColumn<QByteArray>("left");
+
+    const QByteArray old("OLD\r\n");
+    QTest::newRow("after the first block") << u"write 2"_s << old;
+    QTest::newRow("after the last block") << u"commit"_s << old;
+    QTest::newRow("after the new file took its place") << u"done"_s << fileBytes(manyEntries());
+}
+
+// A process of its own saves a list of several blocks and stops at the given step; it is then
+// killed, which no program can catch.
+void tst_BaseFile::killedSaveLeavesAWholeFile()
+{
+    QFETCH(QString, pause);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"base.txt"_s);
+    writeAll(path, "OLD\r\n");
+
+    QProcess saver;
+    saver.start(QCoreApplication::applicationFilePath(), { SaveAndPause, path, pause });
+    QVERIFY(saver.waitForStarted());
+    QVERIFY(saver.waitForReadyRead(20000));
+    QCOMPARE(saver.readAllStandardOutput(), QByteArray("paused\n"));
+    saver.kill();
+    QVERIFY(saver.waitForFinished());
+    QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+
+    QTEST(readAll(path), "left");
+}
+
+void tst_BaseFile::contentHashIgnoresPieces()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.append(char(i * 7 + i / 13));
+    ContentHash whole;
+    whole.add(bytes);
+    for (const qsizetype piece : { 1, 3, 7, 8, 31, 32, 33, 500 }) {
+        ContentHash pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            pieces.add(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+        QCOMPARE(pieces.value(), whole.value());
+    }
+
+    // Every one-byte change, the length and the order show.
+    QSet<quint64> values { whole.value() };
+    for (const QByteArray &other : { bytes.first(999), bytes + '\0', QByteArray(),
+             QByteArray(1, '\0'), QByteArray(2, '\0') }) {
+        ContentHash hash;
+        hash.add(other);
+        values.insert(hash.value());
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += 37) {
+        QByteArray changed = bytes;
+        changed[at] = char(changed[at] ^ 1);
+        ContentHash hash;
+        hash.add(changed);
+        values.insert(hash.value());
+    }
+    QCOMPARE(values.size(), 6 + (bytes.size() + 36) / 37);
+}
+
+void tst_BaseFile::fingerprintsMatchTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"base.txt"_s);
+    writeAll(path, "FF0000\n00FF00");
+
+    BaseList list;
+    const FileFingerprint loaded = loadBase(list, path, diskFiles());
+    QCOMPARE(loaded, fingerprintOf(path, diskFiles()));
+    QCOMPARE(loaded.stamp, diskFiles().stampOf(path).value());
+    QCOMPARE(loaded.stamp.size, 13);
+
+    const FileFingerprint saved = saveBase(list, path, diskFiles());
+    QCOMPARE(saved, fingerprintOf(path, diskFiles()));
+    QVERIFY(saved.stamp != loaded.stamp); // a new file in its place
+    QVERIFY(saved.contentHash != loaded.contentHash);
+
+    QVERIFY(!diskFiles().stampOf(dir.filePath(u"missing.txt"_s)));
+    QVERIFY(!diskFiles().stampOf(dir.path()));
+}
+
+// The helper process of killedSaveLeavesAWholeFile: saves a list of several blocks to `path`
+// through a layer that stops at `pause` ("write <n>", "commit" or "done") until it is killed.
+int saveAndPause(const QString &path, const QString &pause)
+{
+    class Pausing : public FileLayer {
+    public:
+        explicit Pausing(const QString &at)
+            : m_at(at)
+        {
+        }
+        std::unique_ptr<InputFile> openInput(const QString &path) override
+        {
+            return diskFiles().openInput(path);
+        }
+        std::unique_ptr<OutputFile> createOutput(const QString &path) override
+        {
+            return std::make_unique<Output>(*this, diskFiles().createOutput(path));
+        }
+        std::optional<FileStamp> stampOf(const QString &path) override
+        {
+            return diskFiles().stampOf(path);
+        }
+        std::unique_ptr<SaveLock> lockSaving(const QString &path) override
+        {
+            return diskFiles().lockSaving(path);
+        }
+        void reached(const QString &step)
+        {
+            if (step != m_at)
+                return;
+            std::fputs("paused\n", stdout);
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        }
+
+    private:
+        class Output : public OutputFile {
+        public:
+            Output(Pausing &owner, std::unique_ptr<OutputFile> inner)
+                : m_owner(owner)
+                , m_inner(std::move(inner))
+            {
+            }
+            void write(QByteArrayView bytes) override
+            {
+                m_owner.reached(u"write %1"_s.arg(++m_writes));
+                m_inner->write(bytes);
+            }
+            FileStamp commit() override
+            {
+                m_owner.reached(u"commit"_s);
+                const FileStamp stamp = m_inner->commit();
+                m_owner.reached(u"done"_s);
+                return stamp;
+            }
+
+        private:
+            Pausing &m_owner;
+            std::unique_ptr<OutputFile> m_inner;
+            int m_writes = 0;
+        };
+
+        QString m_at;
+    };
+
+    Pausing files(pause);
+    saveBase(listOf(manyEntries()), path, files);
+    return 1; // never reached: the step always comes
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && QLatin1StringView(argv[1]) == SaveAndPause)
+        return saveAndPause(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication application(argc, argv);
+    tst_BaseFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_basefile.moc"

@@ -1,26 +1,39 @@
 // The colour base seen from the windows: loading at first show, adding, the base window's
 // list, its painting and its four buttons, and saving at closing.
+#include "BaseFile.h"
 #include "BaseGrid.h"
 #include "BaseList.h"
+#include "FileLayerDoubles.h"
 #include "LimitedEdit.h"
 #include "ModalAnswerer.h"
 #include "TrackBar.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+using Call = FaultyFiles::Call;
 
 namespace {
 
@@ -49,6 +62,65 @@ QByteArray readBase()
     if (!file.open(QIODevice::ReadOnly))
         return "<none>";
     return file.readAll();
+}
+
+// A base file that nobody, root included, can write or replace: base.txt beside the test is
+// a link to a file on a read-only file system of its own.
+class ReadOnlyBase {
+public:
+    explicit ReadOnlyBase(const QByteArray &bytes)
+        : m_mountPoint(QFile::encodeName(m_dir.path()))
+    {
+        if (!m_dir.isValid()
+            || ::mount("tmpfs", m_mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        m_mounted = true;
+        QFile file(m_dir.filePath(u"base.txt"_s));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return;
+        file.close();
+        m_valid
+            = ::mount("tmpfs", m_mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
+            == 0;
+        if (m_valid)
+            link();
+    }
+    ~ReadOnlyBase()
+    {
+        removeBase();
+        if (m_mounted)
+            ::umount2(m_mountPoint.constData(), MNT_DETACH);
+    }
+
+    bool isValid() const { return m_valid; }
+    void link()
+    {
+        removeBase();
+        QFile::link(m_dir.filePath(u"base.txt"_s), basePath());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_mountPoint;
+    bool m_mounted = false;
+    bool m_valid = false;
+};
+
+// What the call writes to standard error.
+template <typename Run> QByteArray standardErrorOf(Run run)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "<no capture>";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
 }
 
 // Both windows as the program creates them: the main window first.
@@ -120,8 +192,16 @@ private Q_SLOTS:
     void unloadedListIsNotWrittenAtClosing();
     void baseFileDeletedDuringRunIsNotRecreatedAtClosing();
     void loadFailureIsReportedBeforeTheWindowShows();
-    void saveFailureAtClosingKeepsTheWindowOpen();
-    void savingAfterPartialLoadMakesClosingSaveAgain();
+    void shownAgainItDoesNotLoadAgain();
+    void secondFailingCloseQuitsUnsaved();
+    void failedLoadIsNeverWrittenBack_data();
+    void failedLoadIsNeverWrittenBack();
+    void closingMergesWithAChangedFile();
+    void saveButtonShowsTheMergedList();
+    void endOfRunSavesAsClosingWithoutABox();
+    void pastedControlsNeverReachTheFile();
+    void addingAndLoadingTellTheGrid();
+    void runEndsWithTheBaseWindowShown();
 
     void windowSettings();
     void controlGeometry_data();
@@ -138,6 +218,8 @@ private Q_SLOTS:
     void selectBringsEntryIntoEditor_data();
     void selectBringsEntryIntoEditor();
     void doubleClickSelects();
+    void titleRowDoubleClick_data();
+    void titleRowDoubleClick();
     void emptyBaseMakesTitleRowCurrent();
     void deleteRules();
     void saveButtonWritesAtOnceAndReportsFailure();
@@ -175,14 +257,19 @@ void tst_BaseWindow::loadsOnFirstShowAndSavesAtClosing()
     QCOMPARE(list.columnWidth(1), 80);
     QVERIFY(windows.form1.N3->menuAction()->isEnabled());
 
-    // Shown again after minimising: no second load.
-    windows.form1.hide();
-    writeBase("123456\r\n");
-    windows.form1.show();
-    QCOMPARE(list.RowCount(), 5);
-
     QVERIFY(windows.form1.close());
     QCOMPARE(readBase(), QByteArray("FF0000\r\n00FF00\r\n\r\n0000FF\r\n"));
+}
+
+void tst_BaseWindow::shownAgainItDoesNotLoadAgain()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.hide();
+    writeBase("123456\r\n00FF00\r\n");
+    windows.form1.show();
+    QCOMPARE(entryTexts(windows.form2.baseList()), QStringList({ u"FF0000"_s }));
 }
 
 void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
@@ -261,48 +348,199 @@ void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
     QCOMPARE(answerer.boxes().size(), 1);
 }
 
-void tst_BaseWindow::saveFailureAtClosingKeepsTheWindowOpen()
+void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
 {
-    // A readable file that nobody, root included, can replace or write.
-    removeBase();
-    QVERIFY(QFile::link(u"/proc/version"_s, basePath()));
+    ReadOnlyBase readOnly("FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("Mounting a read-only file system needs root");
     Windows windows;
     QVERIFY(windows.show());
-    QVERIFY(windows.form2.baseList().RowCount() > 1);
-    ModalAnswerer answerer;
-    QVERIFY(!windows.form1.close());
-    QCOMPARE(answerer.boxes().size(), 1);
-    QVERIFY(windows.form1.isVisible());
-
-    // The user can try again once the cause is gone.
-    removeBase();
-    QVERIFY(windows.form1.close());
-}
-
-void tst_BaseWindow::savingAfterPartialLoadMakesClosingSaveAgain()
-{
-    removeBase();
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
-    Windows windows;
-    {
-        ModalAnswerer answerer;
-        QVERIFY(windows.show());
-        QTRY_COMPARE(answerer.texts(), QStringList({ u"I/O error 5."_s }));
-    }
-    // Once "Сохранить" has written the list, the file holds it whole: later additions are
-    // saved at closing like after a complete load.
-    removeBase();
     windows.form1.color->setText(u"ABCDEF"_s);
     windows.form1.N4->trigger();
+    ModalAnswerer answerer;
+
+    // The first failure keeps the window open, so the user can make room or save.
+    QVERIFY(!windows.form1.close());
+    QCOMPARE(answerer.texts(), QStringList({ u"File access denied."_s }));
+    QVERIFY(windows.form1.isVisible());
+
+    // A save that succeeds in between starts afresh: the next failure keeps it open again.
+    removeBase();
     windows.viewBase([&] {
         windows.form2.Button2->click();
         windows.form2.Button1->click();
     });
-    QCOMPARE(readBase(), QByteArray("\r\nABCDEF\r\n"));
-    windows.form1.color->setText(u"123456"_s);
-    windows.form1.N4->trigger();
+    QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
+    readOnly.link();
+    QVERIFY(!windows.form1.close());
+    QVERIFY(windows.form1.isVisible());
+
+    // A second failure in a row ends the program, unsaved, after the box.
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("\r\nABCDEF\r\n123456\r\n"));
+    QCOMPARE(answerer.texts(), QStringList(3, u"File access denied."_s));
+    QCOMPARE(readBase(), QByteArray("FF0000\r\n"));
+}
+
+void tst_BaseWindow::failedLoadIsNeverWrittenBack_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("entries"); // what the list shows after the failure
+
+    QTest::newRow("unreadable file") << "mem" << u"I/O error 5."_s << 1;
+    QTest::newRow("read error part-way") << "read" << u"I/O error 5."_s << 16385;
+    QTest::newRow("no right to read") << "open" << u"File access denied."_s << 1;
+}
+
+void tst_BaseWindow::failedLoadIsNeverWrittenBack()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, entries);
+    QByteArray bytes;
+    for (int i = 0; i < 25000; ++i)
+        bytes += QByteArray::number(i).rightJustified(6, '0') + "\r\n";
+    writeBase(bytes);
+    if (fault == u"mem") {
+        // Reading the process's own memory at offset 0 fails with EIO, for root too.
+        removeBase();
+        QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+    }
+    const bool partWay = fault == u"read";
+    FaultyFiles files(diskFiles(), partWay ? Call::Read : Call::OpenInput, partWay ? 3 : 1,
+        partWay ? EIO : EACCES);
+    Windows windows;
+    if (fault != u"mem")
+        windows.form2.colorBase().setFiles(files);
+    {
+        ModalAnswerer answerer;
+        QVERIFY(windows.show());
+        QTRY_COMPARE(answerer.texts().size(), 1);
+        QTEST(answerer.texts().constFirst(), "message");
+    }
+    QCOMPARE(windows.form2.baseList().RowCount() - 1, entries);
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+
+    // "Сохранить" shows why the list is not saved; nothing writes the file in this run.
+    windows.viewBase([&] {
+        ModalAnswerer answerer;
+        windows.form2.Button2->click();
+        QTEST(answerer.texts().value(0), "message");
+        QCOMPARE(answerer.texts().size(), 1);
+        windows.form2.Button1->click();
+    });
+    windows.form1.saveBaseAtEnd();
+    ModalAnswerer answerer;
+    QVERIFY(windows.form1.close());
+    QVERIFY(answerer.texts().isEmpty());
+    if (fault == u"mem")
+        QCOMPARE(QFileInfo(basePath()).symLinkTarget(), u"/proc/self/mem"_s);
+    else
+        QCOMPARE(readBase(), bytes);
+}
+
+void tst_BaseWindow::closingMergesWithAChangedFile()
+{
+    writeBase("FF0000\r\n00FF00\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    // Another copy deleted an entry and added one meanwhile.
+    writeBase("00FF00\r\n123456\r\n");
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\nABCDEF\r\n"));
+}
+
+void tst_BaseWindow::saveButtonShowsTheMergedList()
+{
+    writeBase("FF0000\r\n00FF00\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    BaseGrid *grid = windows.form2.StringGrid1;
+    windows.viewBase([&] {
+        windows.form2.Button3->click(); // FF0000
+        writeBase("FF0000\r\n00FF00\r\n123456\r\n");
+        windows.form2.Button2->click();
+        QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
+        QCOMPARE(entryTexts(windows.form2.baseList()), QStringList({ u"00FF00"_s, u"123456"_s }));
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), u"123456"_s);
+        windows.form2.Button1->click();
+    });
+
+    // A file that is gone is nothing to merge with: "Сохранить" writes the whole list.
+    removeBase();
+    windows.viewBase([&] {
+        windows.form2.Button2->click();
+        windows.form2.Button1->click();
+    });
+    QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
+}
+
+void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    ModalAnswerer answerer;
+    windows.form1.saveBaseAtEnd();
+    QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
+
+    // A failure goes to standard error.
+    ReadOnlyBase readOnly("FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("Mounting a read-only file system needs root");
+    const QByteArray printed = standardErrorOf([&] { windows.form1.saveBaseAtEnd(); });
+    QCOMPARE(printed, QByteArray("Tintora: File access denied.\n"));
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(windows.form1.isVisible());
+}
+
+void tst_BaseWindow::pastedControlsNeverReachTheFile()
+{
+    writeBase("");
+    Windows windows;
+    QVERIFY(windows.show());
+    for (const QString &clip : { u"AB\u001ACD\r\n"_s, u"\nEF\r"_s, u"1\t2\u007f3"_s }) {
+        QGuiApplication::clipboard()->setText(clip);
+        windows.form1.color->selectAll();
+        windows.form1.Paster1->trigger();
+        windows.form1.N4->trigger();
+    }
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readBase(), QByteArray("ABCD\r\nEF\r\n123\r\n"));
+}
+
+void tst_BaseWindow::addingAndLoadingTellTheGrid()
+{
+    writeBase("FF0000\r\n00FF00\r\n0000FF\r\n");
+    Windows windows;
+    BaseGrid *grid = windows.form2.StringGrid1;
+    QSignalSpy reset(grid->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(grid->model(), &QAbstractItemModel::rowsInserted);
+    QVERIFY(windows.show());
+    // The base window was never shown, and its list knows all the same.
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(grid->verticalHeader()->count(), 3);
+    windows.form1.N4->trigger();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.constFirst().value(1).toInt(), 3);
+    QCOMPARE(grid->verticalHeader()->count(), 4);
+}
+
+void tst_BaseWindow::runEndsWithTheBaseWindowShown()
+{
+    // As main() returns after a signal that came while the base window was shown; the
+    // sanitizer run sees a read of the list's cells after they are gone.
+    writeBase("FF0000\r\n");
+    auto windows = std::make_unique<Windows>();
+    QVERIFY(windows->show());
+    windows->form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows->form2));
+    windows.reset();
 }
 
 void tst_BaseWindow::windowSettings()
@@ -648,6 +886,34 @@ void tst_BaseWindow::doubleClickSelects()
     QCOMPARE(windows.form2.baseList().currentRow(), 3);
 }
 
+void tst_BaseWindow::titleRowDoubleClick_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("selects");
+
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+}
+
+void tst_BaseWindow::titleRowDoubleClick()
+{
+    QFETCH(int, button);
+    writeBase("111111\r\n222222\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form2.baseList().setCurrentRow(2);
+    bool stayedOpen = false;
+    windows.viewBase([&] {
+        QTest::mouseDClick(windows.form2.StringGrid1->horizontalHeader()->viewport(),
+            Qt::MouseButton(button), {}, QPoint(20, 8));
+        stayedOpen = windows.form2.isVisible();
+        windows.form2.Button1->click();
+    });
+    QTEST(!stayedOpen, "selects");
+    QCOMPARE(windows.form1.color->text(), !stayedOpen ? u"222222"_s : u"000000"_s);
+}
+
 void tst_BaseWindow::emptyBaseMakesTitleRowCurrent()
 {
     writeBase("");
@@ -718,7 +984,7 @@ void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
         QVERIFY(QDir().mkdir(basePath()));
         ModalAnswerer answerer;
         windows.form2.Button2->click();
-        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 21."_s }));
+        QCOMPARE(answerer.texts(), QStringList({ u"File access denied."_s }));
         QVERIFY(windows.form2.isVisible());
         QDir().rmdir(basePath());
 

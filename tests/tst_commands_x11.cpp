@@ -41,6 +41,7 @@ private Q_SLOTS:
     void contextMenuKeyOpensAtTopLeft();
     void realRightClickOpensPopupMenu();
     void hintShowsUnderRestingPointer();
+    void middleClickPasteRespectsLimit_data();
     void middleClickPasteRespectsLimit();
 
 private:
@@ -199,12 +200,22 @@ void tst_CommandsX11::hintShowsUnderRestingPointer()
 QTEST_MAIN(tst_CommandsX11)
 #include "tst_commands_x11.moc"
 
+void tst_CommandsX11::middleClickPasteRespectsLimit_data()
+{
+    QTest::addColumn<QByteArray>("selection");
+    QTest::newRow("letters") << QByteArray("abcdefgh");
+    QTest::newRow("control characters dropped first") << QByteArray("\na\r\tb\x1A"
+                                                                    "cd\x7F");
+}
+
 void tst_CommandsX11::middleClickPasteRespectsLimit()
 {
-    // Another program owns the primary selection; a middle click pastes it, cut to the room
-    // the field has left and in the letter case it came in.
-    QVERIFY(runTool(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"primary"_s }, "abcdefgh").ok);
-    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), u"abcdefgh"_s);
+    QFETCH(QByteArray, selection);
+    // Another program owns the primary selection; a middle click pastes it without its
+    // control characters, cut to the room the field has left and in the letter case it came in.
+    QVERIFY(runTool(u"xclip"_s, { u"-i"_s, u"-selection"_s, u"primary"_s }, selection).ok);
+    QTRY_COMPARE(
+        QGuiApplication::clipboard()->text(QClipboard::Selection), QString::fromLatin1(selection));
 
     form->GEdit->setText(u"1"_s);
     const QPoint target = form->GEdit->mapToGlobal(QPoint(form->GEdit->width() - 6, 10));

@@ -252,6 +252,14 @@ void tst_Controls::editPasteIsCutToLimit_data()
                                               << "123456" << 6 << 0 << "123456";
     QTest::newRow("selection replaced by empty clip") << ""
                                                       << "123456" << 0 << 3 << "456";
+    QTest::newRow("line breaks dropped before the limit") << "12\r\n34\n5678"
+                                                          << "" << 0 << 0 << "123456";
+    QTest::newRow("byte 26, tab and DEL dropped") << QStringLiteral("\u001A"
+                                                                    "A\tB\u007F"
+                                                                    "C")
+                                                  << "" << 0 << 0 << "ABC";
+    QTest::newRow("nothing but control characters") << "\r\n"
+                                                    << "123" << 3 << 0 << "123";
 }
 
 void tst_Controls::editPasteIsCutToLimit()
@@ -285,8 +293,13 @@ void tst_Controls::editPasteIsCutToLimit()
 void tst_Controls::editInputMethodCommitIsCutToLimit()
 {
     QWidget window;
-    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("1234"));
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("12"));
     edit->end(false);
+    QInputMethodEvent controls;
+    controls.setCommitString(QStringLiteral("3\r\n4\t"));
+    QCoreApplication::sendEvent(edit, &controls);
+    QCOMPARE(edit->text(), QStringLiteral("1234"));
+
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("ABCD"));
     QCoreApplication::sendEvent(edit, &commit);
@@ -322,7 +335,7 @@ void tst_Controls::editStockMenuPasteRespectsLimit()
         [] { QCoreApplication::setAttribute(Qt::AA_DontShowShortcutsInContextMenus, false); });
     QWidget window;
     LimitedEdit *edit = makeEdit(window, 3, QString());
-    QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\n2345"));
 
     // The stock menu opens asynchronously; find it and trigger its Paste.
     QTimer::singleShot(0, this, [&] {

@@ -1,0 +1,47 @@
+// Ways a run ends without its main window closing, turned into a last call on the GUI thread.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <signal.h>
+
+class QSocketNotifier;
+
+// While it lives, SIGTERM (shutdown, a session ending), SIGHUP (the terminal that started the
+// program closes) and SIGINT (Ctrl+C there) no longer end the process at once: the handler
+// only writes the signal's number into a socket, and on the GUI thread the event loop (a
+// modal one too) then runs `action` and ends every event loop, also the application's if it
+// has not started yet, so that exec() returns 128 + the number. Later signals of these kinds
+// are then ignored. One at a time; the destructor puts the earlier handlers back.
+class TerminationSignals : public QObject {
+public:
+    explicit TerminationSignals(std::function<void()> action, QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+private:
+    void received();
+
+    std::function<void()> m_action;
+    int m_sockets[2] = { -1, -1 };
+    QSocketNotifier *m_notifier = nullptr;
+    struct sigaction m_previous[3];
+};
+
+// Runs `action` when the process is ended by exit() while the hook lives, as Qt's xcb plugin
+// does from the GUI thread when the X connection breaks ("The X11 connection broke"): every
+// object of main() is still alive then, but the display is gone, so `action` must not touch
+// any window. It runs only on the thread that made the hook. A normal return from main()
+// destroys the hook first, so `action` never runs then. One at a time.
+class ExitHook {
+public:
+    explicit ExitHook(std::function<void()> action);
+    ~ExitHook();
+    ExitHook(const ExitHook &) = delete;
+    ExitHook &operator=(const ExitHook &) = delete;
+
+private:
+    static void atExit();
+
+    std::function<void()> m_action;
+};

@@ -1,0 +1,321 @@
+// The colour base across real processes: the program, copied with a base.txt of its own into
+// a folder, runs on an X server of the test's own and is driven with xdotool; then it is ended
+// by a signal, by its X server going away, or by closing, and the file is read.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <optional>
+#include <sys/mount.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Patience = 20000; // ms; the sanitizer build starts slowly
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An X server of the test's own on a free display, which the test can take away.
+class XServer {
+public:
+    XServer()
+    {
+        // Xvfb picks the display itself and writes its number to standard output.
+        m_process.start(u"Xvfb"_s,
+            { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s,
+                u"tcp"_s });
+        if (!m_process.waitForStarted())
+            return;
+        QByteArray number;
+        while (!number.endsWith('\n') && m_process.waitForReadyRead(Patience))
+            number += m_process.readAllStandardOutput();
+        if (number.endsWith('\n'))
+            m_display = u':' + QString::fromLatin1(number.trimmed());
+    }
+    ~XServer() { stop(); }
+
+    QString display() const { return m_display; }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(Patience))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// The program with its own base.txt beside it, in a folder of its own, on the given server.
+class Program {
+public:
+    Program(const QString &folder, const QString &display)
+        : m_folder(folder)
+    {
+        const QString copy = folder + u"/tintora"_s;
+        if (!QFile::exists(copy))
+            QFile::copy(QStringLiteral(TINTORA_PROGRAM), copy);
+        QDir(folder).mkdir(u"runtime"_s);
+        QFile::setPermissions(folder + u"/runtime"_s,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Only what the program is to see: the test's display, nothing of the caller's session.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : { u"XAUTHORITY"_s, u"WAYLAND_DISPLAY"_s, u"SESSION_MANAGER"_s,
+                 u"DBUS_SESSION_BUS_ADDRESS"_s, u"QT_QPA_PLATFORMTHEME"_s })
+            environment.remove(name);
+        environment.insert(u"DISPLAY"_s, display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
+        m_tools.insert(u"DISPLAY"_s, display);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(copy, {});
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    // Waits for the window with this title to be shown; its id, or empty.
+    QString window(const QString &title)
+    {
+        const std::optional<QByteArray> found
+            = xdotool({ u"search"_s, u"--sync"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                QString::number(pid()), u"--name"_s, u'^' + title + u'$' });
+        return QString::fromLatin1(found.value_or(QByteArray()).split('\n').value(0).trimmed());
+    }
+
+    // Waits for a window with this title that is not `other` (one that may still be going).
+    QString newWindow(const QString &title, const QString &other)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < Patience) {
+            const std::optional<QByteArray> found
+                = xdotool({ u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                    QString::number(pid()), u"--name"_s, u'^' + title + u'$' });
+            for (const QByteArray &id : found.value_or(QByteArray()).split('\n')) {
+                if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != other)
+                    return QString::fromLatin1(id.trimmed());
+            }
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    // Gives the main window the keyboard (there is no window manager) and presses keys there.
+    bool keys(const QStringList &keys)
+    {
+        const QString main = window(u"Tintora 1.6"_s);
+        return !main.isEmpty() && xdotool({ u"windowfocus"_s, u"--sync"_s, main })
+            && xdotool(QStringList { u"key"_s } + keys);
+    }
+    // Keys for whatever window has the keyboard now, a modal one for instance.
+    bool keysHere(const QStringList &keys)
+    {
+        return xdotool(QStringList { u"key"_s } + keys).has_value();
+    }
+
+    // Adds a code with Ctrl+D; the base window is open afterwards, which shows that the
+    // keys before have been handled.
+    bool addCode(const QString &typed)
+    {
+        return keys({ u"ctrl+a"_s }) && xdotool({ u"type"_s, typed })
+            && keysHere({ u"ctrl+d"_s, u"ctrl+f"_s }) && !window(u"База цветов"_s).isEmpty();
+    }
+
+    bool signal(int number) { return ::kill(pid_t(pid()), number) == 0; }
+
+    // Waits for the end; the exit code, or -1 while it runs or after a crash.
+    int finished()
+    {
+        if (!m_process.waitForFinished(Patience) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+private:
+    // The tool's output; none when it fails.
+    std::optional<QByteArray> xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XAUTHORITY"_s);
+        environment.insert(u"DISPLAY"_s, m_tools.value(u"DISPLAY"_s));
+        tool.setProcessEnvironment(environment);
+        tool.start(u"xdotool"_s, arguments);
+        if (!tool.waitForFinished(Patience) || tool.exitStatus() != QProcess::NormalExit
+            || tool.exitCode() != 0) {
+            tool.kill();
+            tool.waitForFinished();
+            return std::nullopt;
+        }
+        return tool.readAllStandardOutput();
+    }
+
+    QString m_folder;
+    QHash<QString, QString> m_tools;
+    QProcess m_process;
+};
+
+} // namespace
+
+class tst_BaseProcesses : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalSavesAsClosing_data();
+    void signalSavesAsClosing();
+    void signalAfterAFailedLoadWritesNothing();
+    void displayGoneSavesAsClosing();
+    void twoCopiesKeepEachOthersChanges();
+    void closingThatCannotSaveEndsOnTheSecondTry();
+};
+
+void tst_BaseProcesses::signalSavesAsClosing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void tst_BaseProcesses::signalSavesAsClosing()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeAll(folder.filePath(u"base.txt"_s), "FF0000\n"));
+    XServer server;
+    QVERIFY(!server.display().isEmpty());
+    Program program(folder.path(), server.display());
+    QVERIFY(program.addCode(u"aaaaaa"_s));
+
+    // Sent while the base window is shown, in its own event loop.
+    QVERIFY(program.signal(signal));
+    QCOMPARE(program.finished(), 128 + signal);
+    QCOMPARE(readAll(folder.filePath(u"base.txt"_s)), QByteArray("FF0000\r\nAAAAAA\r\n"));
+}
+
+void tst_BaseProcesses::signalAfterAFailedLoadWritesNothing()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString base = folder.filePath(u"base.txt"_s);
+    // Reading the process's own memory at offset 0 fails with EIO.
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, base));
+    XServer server;
+    QVERIFY(!server.display().isEmpty());
+    Program program(folder.path(), server.display());
+    QVERIFY(!program.window(u"Tintora"_s).isEmpty()); // the error box, before the main window
+
+    QVERIFY(program.signal(SIGTERM));
+    QCOMPARE(program.finished(), 128 + SIGTERM);
+    QCOMPARE(QFileInfo(base).symLinkTarget(), u"/proc/self/mem"_s);
+}
+
+void tst_BaseProcesses::displayGoneSavesAsClosing()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeAll(folder.filePath(u"base.txt"_s), "FF0000\r\n"));
+    XServer server;
+    QVERIFY(!server.display().isEmpty());
+    Program program(folder.path(), server.display());
+    QVERIFY(program.addCode(u"bbbbbb"_s));
+
+    server.stop();
+    QCOMPARE(program.finished(), 1);
+    QVERIFY2(program.errors().contains("The X11 connection broke"), "ended some other way");
+    QCOMPARE(readAll(folder.filePath(u"base.txt"_s)), QByteArray("FF0000\r\nBBBBBB\r\n"));
+}
+
+void tst_BaseProcesses::twoCopiesKeepEachOthersChanges()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString base = folder.filePath(u"base.txt"_s);
+    QVERIFY(writeAll(base, "FF0000\r\n00FF00\r\n"));
+    XServer server;
+    QVERIFY(!server.display().isEmpty());
+    Program first(folder.path(), server.display());
+    Program second(folder.path(), server.display());
+
+    // The first adds a code and deletes the first entry, the second adds a code.
+    QVERIFY(first.addCode(u"aaaaaa"_s));
+    QVERIFY(first.keysHere({ u"Tab"_s, u"Return"_s, u"Escape"_s }));
+    QVERIFY(second.addCode(u"bbbbbb"_s));
+    QVERIFY(second.keysHere({ u"Escape"_s }));
+
+    QVERIFY(first.keys({ u"F2"_s }));
+    QCOMPARE(first.finished(), 0);
+    QCOMPARE(readAll(base), QByteArray("00FF00\r\nAAAAAA\r\n"));
+    QVERIFY(second.keys({ u"F2"_s }));
+    QCOMPARE(second.finished(), 0);
+    QCOMPARE(readAll(base), QByteArray("00FF00\r\nAAAAAA\r\nBBBBBB\r\n"));
+}
+
+// A closing that cannot save keeps the window open once and ends the program the second
+// time; the end is a normal one, so nothing tries to save again as the process exits.
+void tst_BaseProcesses::closingThatCannotSaveEndsOnTheSecondTry()
+{
+    QTemporaryDir folder;
+    QTemporaryDir readOnly;
+    QVERIFY(folder.isValid() && readOnly.isValid());
+    const QByteArray mountPoint = QFile::encodeName(readOnly.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("Mounting a read-only file system needs root");
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    QVERIFY(writeAll(readOnly.filePath(u"base.txt"_s), "FF0000\r\n"));
+    QCOMPARE(::mount("tmpfs", mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    QVERIFY(QFile::link(readOnly.filePath(u"base.txt"_s), folder.filePath(u"base.txt"_s)));
+
+    XServer server;
+    QVERIFY(!server.display().isEmpty());
+    Program program(folder.path(), server.display());
+    QVERIFY(program.addCode(u"aaaaaa"_s));
+    QVERIFY(program.keysHere({ u"Escape"_s }));
+    QString box;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(program.keys({ u"F2"_s }));
+        box = program.newWindow(u"Tintora"_s, box); // "File access denied."
+        QVERIFY(!box.isEmpty());
+        QVERIFY(program.keysHere({ u"Return"_s }));
+    }
+    QCOMPARE(program.finished(), 0);
+    QCOMPARE(program.errors().count("Tintora:"), 0);
+    QCOMPARE(readAll(folder.filePath(u"base.txt"_s)), QByteArray("FF0000\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_BaseProcesses)
+
+#include "tst_baseprocesses.moc"
