@@ -10,7 +10,7 @@ if [[ -z "${TINTORA_SCREENSHOT_SESSION:-}" ]]; then
     scripts/setup.sh --screenshots
     cmake --preset run
     cmake --build --preset run
-    TINTORA_SCREENSHOT_SESSION=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0"
+    TINTORA_SCREENSHOT_SESSION=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0"
 fi
 
 work=$(mktemp -d)

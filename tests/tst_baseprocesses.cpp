@@ -43,7 +43,7 @@ public:
         // Xvfb picks the display itself and writes its number to standard output.
         m_process.start(u"Xvfb"_s,
             { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s, u"-nolisten"_s,
-                u"tcp"_s });
+                u"tcp"_s, u"-noreset"_s });
         if (!m_process.waitForStarted())
             return;
         QByteArray number;
