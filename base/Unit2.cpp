@@ -1,13 +1,13 @@
-#include "Unit2.h"
+#include "base/Unit2.h"
 
-#include "BaseFile.h"
-#include "BaseGrid.h"
-#include "ColorValue.h"
-#include "Cp1251.h"
-#include "ErrorBox.h"
-#include "LimitedEdit.h"
-#include "Unit1.h"
-#include "unitHEX2Color.h"
+#include "base/BaseFile.h"
+#include "base/BaseGrid.h"
+#include "base/Cp1251.h"
+#include "codes/unitHEX2Color.h"
+#include "controls/ColorValue.h"
+#include "controls/ErrorBox.h"
+#include "controls/LimitedEdit.h"
+#include "editor/Unit1.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // The colour base window: the saved codes with a swatch each.
 #pragma once
 
-#include "BaseList.h"
-#include "ColorBase.h"
+#include "base/BaseList.h"
+#include "base/ColorBase.h"
 
 #include <QDialog>
 
@@ -27,11 +27,11 @@ public:
     void addCurrent(const QString &codeFieldText);
     void saveAtClosing();
 
-    BaseGrid *StringGrid1;
-    QPushButton *Button6;
-    QPushButton *Button3;
-    QPushButton *Button2;
-    QPushButton *Button1;
+    BaseGrid *StringGrid1; // the list: a swatch and a code per entry, below the title row
+    QPushButton *Button6; // "Выбрать", the default button: the current entry into the editor
+    QPushButton *Button3; // "Удалить": the current entry out of the list
+    QPushButton *Button2; // "Сохранить": the list into the base file at once
+    QPushButton *Button1; // "Закрыть", Esc
 
     void FormShow();
     void StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect);

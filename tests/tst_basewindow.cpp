@@ -1,14 +1,15 @@
 // The colour base seen from the windows: loading at first show, adding, the base window's
 // list, its painting and its four buttons, and saving at closing.
-#include "BaseFile.h"
-#include "BaseGrid.h"
-#include "BaseList.h"
-#include "FileLayerDoubles.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/BaseFile.h"
+#include "base/BaseGrid.h"
+#include "base/BaseList.h"
+#include "base/Unit2.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/FileLayerDoubles.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -122,47 +123,6 @@ template <typename Run> QByteArray standardErrorOf(Run run)
     capture.seek(0);
     return capture.readAll();
 }
-
-// Both windows as the program creates them: the main window first.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-
-    Windows()
-    {
-        Form1 = &form1;
-        Form2 = &form2;
-    }
-
-    bool show()
-    {
-        form1.show();
-        return QTest::qWaitForWindowExposed(&form1);
-    }
-
-    // Opens the base window through the menu; `act` runs while it is shown and must close it.
-    void viewBase(std::function<void()> act)
-    {
-        form1.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form1));
-        bool ran = false;
-        QTimer::singleShot(0, &form2, [&] {
-            ran = true;
-            if (!QTest::qWaitForWindowActive(&form2)) {
-                form2.close();
-                QFAIL("the base window did not become active");
-            }
-            act();
-            if (form2.isVisible()) { // a failed check left it open
-                form2.close();
-                QFAIL("the base window stayed open");
-            }
-        });
-        QTest::keyClick(&form1, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(ran);
-        QVERIFY(!form2.isVisible());
-    }
-};
 
 QStringList entryTexts(const BaseList &list)
 {
@@ -772,13 +732,13 @@ void tst_BaseWindow::painting()
     auto cell = [&](int column, int row) {
         return grid->visualRect(grid->model()->index(row - 1, column)).translated(origin);
     };
-    const QColor windowColour = grid->palette().color(QPalette::Base);
+    const QColor windowColor = grid->palette().color(QPalette::Base);
 
     QCOMPARE(pixelIn(image, cell(0, 1)), QColor(255, 0, 0));
     QCOMPARE(pixelIn(image, cell(0, 2)), QColor(0, 0, 255));     // lower case is read
     QCOMPARE(pixelIn(image, cell(0, 3)), QColor(18, 52, 5));     // blue pair is the single "5"
-    QCOMPARE(pixelIn(image, cell(0, 4)), windowColour);          // FF8: no blue pair
-    QCOMPARE(pixelIn(image, cell(0, 5)), windowColour);          // empty entry
+    QCOMPARE(pixelIn(image, cell(0, 4)), windowColor);           // FF8: no blue pair
+    QCOMPARE(pixelIn(image, cell(0, 5)), windowColor);           // empty entry
     QCOMPARE(pixelIn(image, cell(0, 6)), QColor(171, 205, 239)); // first six characters
 
     // Codes black on white, from the cell's very corner; the long one cut at the edge.
@@ -792,7 +752,7 @@ void tst_BaseWindow::painting()
     QVERIFY2(dark, "text starts at the cell's left edge");
     const int beyond = code.right() + 4;
     for (int y = code.top(); y <= code.bottom(); ++y)
-        QCOMPARE(image.pixelColor(beyond, y), windowColour);
+        QCOMPARE(image.pixelColor(beyond, y), windowColor);
 
     // The title row: white on grey.
     const QRect title = grid->horizontalHeader()->geometry();
