@@ -84,11 +84,11 @@ void scrollBaseWindowMillion(benchmark::State &state)
     windows.show();
     fillBase(windows.form2.baseList(), 1'000'000);
     windows.form2.show();
-    QScrollBar *scroll = windows.form2.StringGrid1->verticalScrollBar();
+    QScrollBar *scroll = windows.form2.StringGrid1()->verticalScrollBar();
     for (auto _ : state) {
         scroll->setValue(
             scroll->value() >= scroll->maximum() ? 0 : scroll->value() + scroll->pageStep());
-        benchmark::DoNotOptimize(windows.form2.StringGrid1->viewport()->grab());
+        benchmark::DoNotOptimize(windows.form2.StringGrid1()->viewport()->grab());
     }
     state.counters["pages"] = double(scroll->maximum()) / scroll->pageStep();
 }
@@ -109,7 +109,7 @@ void loadMillionIntoWindow(benchmark::State &state)
         if (state.range(0) == 0)
             loadBase(list, path);
         else
-            windows.form2.StringGrid1->changeList([&] { loadBase(list, path); });
+            windows.form2.StringGrid1()->changeList([&] { loadBase(list, path); });
     }
     QFile::remove(path);
 }
@@ -121,11 +121,11 @@ void addToMillionThroughTheGrid(benchmark::State &state)
     Windows windows;
     windows.show();
     BaseList &list = windows.form2.baseList();
-    windows.form2.StringGrid1->changeList([&] { fillBase(list, 1'000'000); });
+    windows.form2.StringGrid1()->changeList([&] { fillBase(list, 1'000'000); });
     for (auto _ : state) {
         windows.form2.addCurrent(QStringLiteral("FF0000"));
         state.PauseTiming();
-        windows.form2.StringGrid1->deleteRow(list.RowCount() - 1);
+        windows.form2.StringGrid1()->deleteRow(list.RowCount() - 1);
         state.ResumeTiming();
     }
 }
