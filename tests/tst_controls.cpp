@@ -116,9 +116,11 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (event->type() != QEvent::KeyPress)
+            return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         // QTest presses the modifiers on their own before the key.
-        if (event->type() == QEvent::KeyPress && key->key() != Qt::Key_Control)
+        if (key->key() != Qt::Key_Control)
             keys << QKeySequence(key->keyCombination()).toString() + u' ' + key->text();
         return false;
     }
