@@ -1,6 +1,6 @@
-#include "BaseChanges.h"
+#include "base/BaseChanges.h"
 
-#include "BaseList.h"
+#include "base/BaseList.h"
 
 #include <algorithm>
 #include <bitset>

@@ -1,7 +1,7 @@
-#include "BaseFile.h"
+#include "base/BaseFile.h"
 
-#include "BaseList.h"
-#include "Cp1251.h"
+#include "base/BaseList.h"
+#include "base/Cp1251.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The base file base.txt beside the executable: its path, the door to the disk, load and save.
 #pragma once
 
-#include "Failure.h"
+#include "codes/Failure.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "BaseGrid.h"
+#include "base/BaseGrid.h"
 
-#include "BaseList.h"
-#include "Cp1251.h"
+#include "base/BaseList.h"
+#include "base/Cp1251.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -77,30 +77,32 @@ namespace {
 // No cell shows more than this many characters, however long its entry.
 constexpr qsizetype VisibleCharacters = 256;
 
-const BaseGrid &gridOf(const QWidget *widget)
-{
-    return *static_cast<const BaseGrid *>(widget);
-}
-
 // Cells are painted whole by the grid, never by the style's item drawing.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CellDelegate(BaseGrid &grid)
+        : QStyledItemDelegate(&grid)
+        , m_grid(grid)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
-        const BaseGrid &grid = gridOf(option.widget);
-        const int row = index.row() + (grid.list().titleRowFixed() ? 1 : 0);
-        grid.paintCell(*painter, index.column(), row, option.rect);
+        const int row = index.row() + (m_grid.list().titleRowFixed() ? 1 : 0);
+        m_grid.paintCell(*painter, index.column(), row, option.rect);
     }
+
+private:
+    const BaseGrid &m_grid;
 };
 
 // The fixed title row, drawn by the grid like any of its cells.
 class TitleRow : public QHeaderView {
 public:
-    explicit TitleRow(QWidget *parent)
-        : QHeaderView(Qt::Horizontal, parent)
+    explicit TitleRow(BaseGrid &grid)
+        : QHeaderView(Qt::Horizontal, &grid)
+        , m_grid(grid)
     {
     }
 
@@ -118,7 +120,7 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         const QRect cell = rect.adjusted(0, 0, -BaseGrid::GridLineWidth, -BaseGrid::GridLineWidth);
-        gridOf(parentWidget()).paintCell(*painter, logicalIndex, 0, cell);
+        m_grid.paintCell(*painter, logicalIndex, 0, cell);
         painter->save();
         painter->setPen(QColor(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
         painter->drawLine(rect.topRight(), rect.bottomRight());
@@ -127,12 +129,12 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        // A double click on the title row selects the entry that is current; only with the
-        // left button, as in the list itself.
-        if (event->button() == Qt::LeftButton)
-            Q_EMIT static_cast<BaseGrid *>(parentWidget())->listDoubleClicked();
+        m_grid.titleRowDoubleClicked(event->button());
         event->accept();
     }
+
+private:
+    BaseGrid &m_grid;
 };
 
 } // namespace
@@ -143,8 +145,8 @@ BaseGrid::BaseGrid(BaseList &list, QWidget *parent)
     , m_model(new BaseGridModel(list, this))
 {
     setModel(m_model);
-    setItemDelegate(new CellDelegate(this));
-    setHorizontalHeader(new TitleRow(this));
+    setItemDelegate(new CellDelegate(*this));
+    setHorizontalHeader(new TitleRow(*this));
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(0);
@@ -237,17 +239,17 @@ QString BaseGrid::visibleText(int column, int row) const
 
 void BaseGrid::paintCell(QPainter &painter, int column, int row, const QRect &rect) const
 {
-    const QPalette &colours = palette();
+    const QPalette &colors = palette();
     painter.save();
     painter.setFont(font());
-    QColor brush = colours.color(QPalette::Base);
-    QColor text = colours.color(QPalette::Text);
+    QColor brush = colors.color(QPalette::Base);
+    QColor text = colors.color(QPalette::Text);
     if (row == m_list.currentRow()) {
-        brush = colours.color(QPalette::Highlight);
-        text = colours.color(QPalette::HighlightedText);
+        brush = colors.color(QPalette::Highlight);
+        text = colors.color(QPalette::HighlightedText);
     } else if (row == 0 && m_list.titleRowFixed()) {
-        brush = colours.color(QPalette::Button);
-        text = colours.color(QPalette::ButtonText);
+        brush = colors.color(QPalette::Button);
+        text = colors.color(QPalette::ButtonText);
     }
     painter.fillRect(rect, brush);
     painter.setPen(text);
@@ -285,6 +287,13 @@ void BaseGrid::paintEvent(QPaintEvent *event)
     painter.drawRect(row.left(), row.bottom(), row.width(), 1);
     painter.drawRect(row.left(), row.top(), 1, row.height());
     painter.drawRect(row.right(), row.top(), 1, row.height());
+}
+
+void BaseGrid::titleRowDoubleClicked(Qt::MouseButton button)
+{
+    // The entry that is current is selected, as from the list itself.
+    if (button == Qt::LeftButton)
+        Q_EMIT listDoubleClicked();
 }
 
 void BaseGrid::mouseDoubleClickEvent(QMouseEvent *event)

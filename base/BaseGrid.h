@@ -44,6 +44,9 @@ public:
 
     // The grid's own drawing of one cell, followed by the owner-draw handler.
     void paintCell(QPainter &painter, int column, int row, const QRect &rect) const;
+    // A double click on the fixed title row, which its header receives in the list's place:
+    // with the left button it selects as one on the list does.
+    void titleRowDoubleClicked(Qt::MouseButton button);
 
 Q_SIGNALS:
     // A double click with the left button anywhere on the list, the title row included.

@@ -1,6 +1,6 @@
-#include "BaseList.h"
+#include "base/BaseList.h"
 
-#include "Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@ void BaseList::setRowCount(int count)
 QByteArrayView BaseList::cellText(int column, int row) const
 {
     if (row == 0)
-        return column == 0 ? m_colourTitle : m_codeTitle;
+        return column == 0 ? m_colorTitle : m_codeTitle;
     if (column == 0 || row < 0 || row >= RowCount())
         return {};
     const Slot &slot = m_rows[std::size_t(row - 1)];
@@ -33,7 +33,7 @@ QByteArrayView BaseList::cellText(int column, int row) const
 void BaseList::setCellText(int column, int row, QByteArrayView text)
 {
     if (row == 0) {
-        (column == 0 ? m_colourTitle : m_codeTitle) = text.toByteArray();
+        (column == 0 ? m_colorTitle : m_codeTitle) = text.toByteArray();
         return;
     }
     Q_ASSERT(column == 1);
@@ -126,7 +126,7 @@ void BaseList::takeEntries(BaseList &&other)
 std::size_t BaseList::memoryBytes() const
 {
     return m_pool.capacity() + m_rows.capacity() * sizeof(Slot)
-        + std::size_t(m_colourTitle.capacity() + m_codeTitle.capacity());
+        + std::size_t(m_colorTitle.capacity() + m_codeTitle.capacity());
 }
 
 void BaseList::rowsChanged()

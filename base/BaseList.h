@@ -1,7 +1,7 @@
 // The colour base in memory: the cell store of the base window's list StringGrid1.
 #pragma once
 
-#include "BaseChanges.h"
+#include "base/BaseChanges.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -76,7 +76,7 @@ private:
     void rowsChanged();
     void compactIfWasteful();
 
-    QByteArray m_colourTitle; // column 0 of row 0
+    QByteArray m_colorTitle;  // column 0 of row 0
     QByteArray m_codeTitle;   // column 1 of row 0
     std::vector<Slot> m_rows; // the column-1 texts of rows 1.. in m_pool
     std::vector<char> m_pool;

@@ -1,6 +1,6 @@
-#include "ColorBase.h"
+#include "base/ColorBase.h"
 
-#include "BaseList.h"
+#include "base/BaseList.h"
 
 ColorBase::ColorBase(BaseList &list, FileLayer &files)
     : m_list(list)

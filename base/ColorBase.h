@@ -2,7 +2,7 @@
 // for writing the list back.
 #pragma once
 
-#include "BaseFile.h"
+#include "base/BaseFile.h"
 
 #include <functional>
 #include <optional>

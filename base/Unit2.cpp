@@ -1,13 +1,13 @@
-#include "Unit2.h"
+#include "base/Unit2.h"
 
-#include "BaseFile.h"
-#include "BaseGrid.h"
-#include "ColorValue.h"
-#include "Cp1251.h"
-#include "ErrorBox.h"
-#include "LimitedEdit.h"
-#include "Unit1.h"
-#include "unitHEX2Color.h"
+#include "base/BaseFile.h"
+#include "base/BaseGrid.h"
+#include "base/Cp1251.h"
+#include "codes/unitHEX2Color.h"
+#include "controls/ColorValue.h"
+#include "controls/ErrorBox.h"
+#include "controls/LimitedEdit.h"
+#include "editor/Unit1.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -41,40 +41,50 @@ TForm2::TForm2(QWidget *parent)
     formFont.setPixelSize(11);
     setFont(formFont);
 
-    StringGrid1 = new BaseGrid(m_list, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(10, 10, 160, 241);
+    // A save that merges another copy's changes shows the merged list at once.
+    m_base.setListChange([this](const std::function<void()> &change) { changeList(change); });
+}
+
+TForm2::Controls &TForm2::controls()
+{
+    if (!m_controls)
+        createControls();
+    return *m_controls;
+}
+
+void TForm2::createControls()
+{
+    auto *grid = new BaseGrid(m_list, this);
+    grid->setObjectName(QStringLiteral("StringGrid1"));
+    grid->setGeometry(10, 10, 160, 241);
     QFont gridFont(QStringLiteral("Arial"));
     gridFont.setPixelSize(13);
-    StringGrid1->setFont(gridFont);
-    StringGrid1->setAccessibleName(windowTitle());
+    grid->setFont(gridFont);
+    grid->setAccessibleName(windowTitle());
+    const Controls &made = m_controls.emplace(
+        Controls { grid, makeButton(this, "Button6", QStringLiteral("Выбрать"), 90),
+            makeButton(this, "Button3", QStringLiteral("Удалить"), 156),
+            makeButton(this, "Button2", QStringLiteral("Сохранить"), 190),
+            makeButton(this, "Button1", QStringLiteral("Закрыть"), 220) });
+    made.Button6->setDefault(true);
 
-    Button6 = makeButton(this, "Button6", QStringLiteral("Выбрать"), 90);
-    Button6->setDefault(true);
-    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить"), 156);
-    Button2 = makeButton(this, "Button2", QStringLiteral("Сохранить"), 190);
-    Button1 = makeButton(this, "Button1", QStringLiteral("Закрыть"), 220);
-
-    for (QPushButton *button : { Button6, Button3, Button2, Button1 })
+    for (QPushButton *button : { made.Button6, made.Button3, made.Button2, made.Button1 })
         button->installEventFilter(this);
 
-    QWidget::setTabOrder(Button6, Button3);
-    QWidget::setTabOrder(Button3, Button2);
-    QWidget::setTabOrder(Button2, Button1);
-    QWidget::setTabOrder(Button1, StringGrid1);
+    QWidget::setTabOrder(made.Button6, made.Button3);
+    QWidget::setTabOrder(made.Button3, made.Button2);
+    QWidget::setTabOrder(made.Button2, made.Button1);
+    QWidget::setTabOrder(made.Button1, made.StringGrid1);
 
-    // A save that merges another copy's changes shows the merged list at once.
-    m_base.setListChange(
-        [this](const std::function<void()> &change) { StringGrid1->changeList(change); });
-    StringGrid1->setDrawCell([this](QPainter &canvas, int column, int row, const QRect &rect) {
+    made.StringGrid1->setDrawCell([this](QPainter &canvas, int column, int row, const QRect &rect) {
         StringGrid1DrawCell(canvas, column, row, rect);
     });
-    connect(StringGrid1, &BaseGrid::listDoubleClicked, this,
+    connect(made.StringGrid1, &BaseGrid::listDoubleClicked, this,
         guarded(this, &TForm2::StringGrid1DblClick));
-    connect(Button6, &QPushButton::clicked, this, guarded(this, &TForm2::Button6Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm2::Button2Click));
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
+    connect(made.Button6, &QPushButton::clicked, this, guarded(this, &TForm2::Button6Click));
+    connect(made.Button3, &QPushButton::clicked, this, guarded(this, &TForm2::Button3Click));
+    connect(made.Button2, &QPushButton::clicked, this, guarded(this, &TForm2::Button2Click));
+    connect(made.Button1, &QPushButton::clicked, this, guarded(this, &TForm2::Button1Click));
 }
 
 TForm2::~TForm2()
@@ -83,7 +93,15 @@ TForm2::~TForm2()
         Form2 = nullptr;
     // The list reads the cells while it is hidden and destroyed, which QDialog's destructor
     // would do after the cells are gone when the run ends with this window shown.
-    delete StringGrid1;
+    if (m_controls)
+        delete m_controls->StringGrid1;
+}
+
+void TForm2::setVisible(bool visible)
+{
+    if (visible)
+        controls();
+    QDialog::setVisible(visible);
 }
 
 void TForm2::showEvent(QShowEvent *event)
@@ -94,7 +112,7 @@ void TForm2::showEvent(QShowEvent *event)
     runGuarded([this] { FormShow(); });
     if (!m_shown) {
         m_shown = true;
-        Button6->setFocus(Qt::ActiveWindowFocusReason);
+        Button6()->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 
@@ -112,14 +130,25 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TForm2::changeList(const std::function<void()> &change)
+{
+    if (m_controls)
+        m_controls->StringGrid1->changeList(change);
+    else
+        change();
+}
+
 void TForm2::loadList()
 {
-    StringGrid1->changeList([this] { m_base.load(baseFilePath()); });
+    changeList([this] { m_base.load(baseFilePath()); });
 }
 
 void TForm2::addCurrent(const QString &codeFieldText)
 {
-    StringGrid1->addCurrent(codeFieldText);
+    if (m_controls)
+        m_controls->StringGrid1->addCurrent(codeFieldText);
+    else
+        m_list.addCurrent(codeFieldText);
 }
 
 void TForm2::saveAtClosing()
@@ -130,14 +159,14 @@ void TForm2::saveAtClosing()
 void TForm2::FormShow()
 {
     // Entries added from the main window since the last showing appear now.
-    StringGrid1->reload();
+    StringGrid1()->reload();
 }
 
 void TForm2::StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect)
 {
     if (ACol == 0 && ARow != 0) {
         try {
-            const QString code = StringGrid1->visibleText(1, ARow);
+            const QString code = StringGrid1()->visibleText(1, ARow);
             const int blue = HEX2Blue(code);
             const int green = HEX2Green(code);
             const int red = HEX2Red(code);
@@ -155,7 +184,7 @@ void TForm2::StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRe
         Canvas.setPen(Qt::black);
     }
     Canvas.fillRect(Rect, Canvas.brush());
-    const QString text = StringGrid1->visibleText(ACol, ARow);
+    const QString text = StringGrid1()->visibleText(ACol, ARow);
     if (!text.isEmpty())
         Canvas.drawText(
             Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
@@ -178,7 +207,7 @@ void TForm2::Button3Click()
     // The title row is never deleted: an entry moving into it would be lost.
     if (m_list.RowCount() == 2 || m_list.currentRow() == 0)
         return;
-    StringGrid1->deleteRow(m_list.currentRow());
+    StringGrid1()->deleteRow(m_list.currentRow());
 }
 
 void TForm2::Button2Click()

@@ -1,10 +1,13 @@
 // The colour base window: the saved codes with a swatch each.
 #pragma once
 
-#include "BaseList.h"
-#include "ColorBase.h"
+#include "base/BaseList.h"
+#include "base/ColorBase.h"
 
 #include <QDialog>
+
+#include <functional>
+#include <optional>
 
 class BaseGrid;
 class QPushButton;
@@ -27,11 +30,13 @@ public:
     void addCurrent(const QString &codeFieldText);
     void saveAtClosing();
 
-    BaseGrid *StringGrid1;
-    QPushButton *Button6;
-    QPushButton *Button3;
-    QPushButton *Button2;
-    QPushButton *Button1;
+    // The controls are made when the window is first shown, or earlier where one is asked
+    // for: start-up does not pay for a window it does not show. The list exists from the start.
+    BaseGrid *StringGrid1() { return controls().StringGrid1; }
+    QPushButton *Button6() { return controls().Button6; }
+    QPushButton *Button3() { return controls().Button3; }
+    QPushButton *Button2() { return controls().Button2; }
+    QPushButton *Button1() { return controls().Button1; }
 
     void FormShow();
     void StringGrid1DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect);
@@ -41,11 +46,27 @@ public:
     void Button2Click();
     void Button1Click();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Controls {
+        BaseGrid *StringGrid1; // the list: a swatch and a code per entry, below the title row
+        QPushButton *Button6; // "Выбрать", the default button: the current entry into the editor
+        QPushButton *Button3; // "Удалить": the current entry out of the list
+        QPushButton *Button2; // "Сохранить": the list into the base file at once
+        QPushButton *Button1; // "Закрыть", Esc
+    };
+
+    Controls &controls();
+    void createControls();
+    // Runs a change that may touch every row, shown by the list if it has been made.
+    void changeList(const std::function<void()> &change);
+
+    std::optional<Controls> m_controls;
     BaseList m_list;
     ColorBase m_base { m_list };
     bool m_shown = false;

@@ -1,9 +1,9 @@
 // Loading, saving and deleting in a colour base of a million codes, what the list holds, the
 // save at closing and on a signal, and the merge with a file another copy has changed.
-#include "BaseFile.h"
-#include "BaseList.h"
-#include "ColorBase.h"
-#include "RunEnd.h"
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
+#include "base/ColorBase.h"
+#include "controls/RunEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>

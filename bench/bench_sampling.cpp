@@ -1,9 +1,9 @@
 // One sampling step of a right-drag from the preview: read the pixel under the pointer and
 // bring every view of the colour into line. Needs an X display (run under xvfb-run -a).
-#include "ColorSwatch.h"
-#include "LimitedEdit.h"
-#include "PixelSource.h"
-#include "Unit1.h"
+#include "controls/ColorSwatch.h"
+#include "controls/LimitedEdit.h"
+#include "controls/PixelSource.h"
+#include "editor/Unit1.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,9 +19,9 @@
 namespace {
 
 // Two areas of the screen in different colours, for the pointer to go between.
-class TwoColours : public QWidget {
+class TwoColors : public QWidget {
 public:
-    TwoColours()
+    TwoColors()
         : QWidget(nullptr, Qt::FramelessWindowHint)
     {
     }
@@ -37,7 +37,7 @@ protected:
 
 struct Scene {
     TForm1 form;
-    TwoColours colours;
+    TwoColors colors;
     QPoint red;
     QPoint other;
 
@@ -45,10 +45,10 @@ struct Scene {
     {
         Form1 = &form;
         form.show();
-        colours.setGeometry(40, 40, 200, 100);
-        colours.show();
-        red = colours.mapToGlobal(QPoint(50, 50));
-        other = colours.mapToGlobal(QPoint(150, 50));
+        colors.setGeometry(40, 40, 200, 100);
+        colors.show();
+        red = colors.mapToGlobal(QPoint(50, 50));
+        other = colors.mapToGlobal(QPoint(150, 50));
         settle();
         // Sampling runs while the preview holds the grab, as after a right press on it.
         form.Memo1->grabMouse();
@@ -95,7 +95,7 @@ void BM_ReadPixelUnderPointer(benchmark::State &state)
 BENCHMARK(BM_ReadPixelUnderPointer)->Unit(benchmark::kMicrosecond);
 
 // The pointer rests: the code stays as it is and the update stops at once.
-void BM_SamplingStepSameColour(benchmark::State &state)
+void BM_SamplingStepSameColor(benchmark::State &state)
 {
     Scene &s = scene();
     s.pointAt(s.red);
@@ -105,12 +105,12 @@ void BM_SamplingStepSameColour(benchmark::State &state)
     if (s.form.color->text() != QStringLiteral("FF0000"))
         state.SkipWithError("the code did not follow the pointer");
 }
-BENCHMARK(BM_SamplingStepSameColour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingStepSameColor)->Unit(benchmark::kMicrosecond);
 
 // Every step finds a new colour: the code, the sliders, the component fields and the
 // preview all change; with `repaint`, the window then repaints as the event loop would
 // have it before the next move. The pointer's jump is not timed.
-void samplingStepNewColour(benchmark::State &state, bool repaint)
+void samplingStepNewColor(benchmark::State &state, bool repaint)
 {
     using Clock = std::chrono::steady_clock;
     Scene &s = scene();
@@ -132,17 +132,17 @@ void samplingStepNewColour(benchmark::State &state, bool repaint)
     }
 }
 
-void BM_SamplingStepNewColour(benchmark::State &state)
+void BM_SamplingStepNewColor(benchmark::State &state)
 {
-    samplingStepNewColour(state, false);
+    samplingStepNewColor(state, false);
 }
-BENCHMARK(BM_SamplingStepNewColour)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingStepNewColor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_SamplingStepNewColourAndRepaint(benchmark::State &state)
+void BM_SamplingStepNewColorAndRepaint(benchmark::State &state)
 {
-    samplingStepNewColour(state, true);
+    samplingStepNewColor(state, true);
 }
-BENCHMARK(BM_SamplingStepNewColourAndRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingStepNewColorAndRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

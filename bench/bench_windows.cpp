@@ -1,10 +1,11 @@
 // The editor's update chains and the colour base window with a large base, offscreen.
-#include "BaseFile.h"
-#include "BaseGrid.h"
-#include "LimitedEdit.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/BaseFile.h"
+#include "base/BaseGrid.h"
+#include "base/Unit2.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/Windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,19 +16,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-
-    Windows()
-    {
-        Form1 = &form1;
-        Form2 = &form2;
-        form1.show();
-        QCoreApplication::processEvents();
-    }
-};
 
 void fillBase(BaseList &list, int entries)
 {
@@ -44,6 +32,7 @@ void fillBase(BaseList &list, int entries)
 void sliderStepChain(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     TrackBar *bar = windows.form1.RBar;
     bool up = true;
     for (auto _ : state) {
@@ -59,6 +48,7 @@ BENCHMARK(sliderStepChain);
 void typeCompleteCode(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     LimitedEdit *code = windows.form1.color;
     code->setFocus();
     bool first = true;
@@ -74,6 +64,7 @@ BENCHMARK(typeCompleteCode);
 void openBaseWindowMillion(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     fillBase(windows.form2.baseList(), 1'000'000);
     for (auto _ : state) {
         windows.form2.show();
@@ -90,13 +81,14 @@ BENCHMARK(openBaseWindowMillion)->Unit(benchmark::kMillisecond);
 void scrollBaseWindowMillion(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     fillBase(windows.form2.baseList(), 1'000'000);
     windows.form2.show();
-    QScrollBar *scroll = windows.form2.StringGrid1->verticalScrollBar();
+    QScrollBar *scroll = windows.form2.StringGrid1()->verticalScrollBar();
     for (auto _ : state) {
         scroll->setValue(
             scroll->value() >= scroll->maximum() ? 0 : scroll->value() + scroll->pageStep());
-        benchmark::DoNotOptimize(windows.form2.StringGrid1->viewport()->grab());
+        benchmark::DoNotOptimize(windows.form2.StringGrid1()->viewport()->grab());
     }
     state.counters["pages"] = double(scroll->maximum()) / scroll->pageStep();
 }
@@ -107,6 +99,7 @@ BENCHMARK(scrollBaseWindowMillion)->Unit(benchmark::kMicrosecond);
 void loadMillionIntoWindow(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     BaseList source;
     fillBase(source, 1'000'000);
     const QString path = QDir::temp().filePath(QStringLiteral("tintora-bench-base.txt"));
@@ -116,7 +109,7 @@ void loadMillionIntoWindow(benchmark::State &state)
         if (state.range(0) == 0)
             loadBase(list, path);
         else
-            windows.form2.StringGrid1->changeList([&] { loadBase(list, path); });
+            windows.form2.StringGrid1()->changeList([&] { loadBase(list, path); });
     }
     QFile::remove(path);
 }
@@ -126,12 +119,13 @@ BENCHMARK(loadMillionIntoWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void addToMillionThroughTheGrid(benchmark::State &state)
 {
     Windows windows;
+    windows.show();
     BaseList &list = windows.form2.baseList();
-    windows.form2.StringGrid1->changeList([&] { fillBase(list, 1'000'000); });
+    windows.form2.StringGrid1()->changeList([&] { fillBase(list, 1'000'000); });
     for (auto _ : state) {
         windows.form2.addCurrent(QStringLiteral("FF0000"));
         state.PauseTiming();
-        windows.form2.StringGrid1->deleteRow(list.RowCount() - 1);
+        windows.form2.StringGrid1()->deleteRow(list.RowCount() - 1);
         state.ResumeTiming();
     }
 }

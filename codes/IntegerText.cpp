@@ -1,6 +1,6 @@
-#include "IntegerText.h"
+#include "codes/IntegerText.h"
 
-#include "Failure.h"
+#include "codes/Failure.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "unitColor2Hex.h"
+#include "codes/unitColor2Hex.h"
 
-#include "IntegerText.h"
+#include "codes/IntegerText.h"
 
 QString Color2Hex(int R, int G, int B)
 {

@@ -1,6 +1,6 @@
-#include "unitHEX2Color.h"
+#include "codes/unitHEX2Color.h"
 
-#include "IntegerText.h"
+#include "codes/IntegerText.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "Clipboard.h"
+#include "controls/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

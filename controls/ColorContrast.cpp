@@ -1,4 +1,4 @@
-#include "ColorContrast.h"
+#include "controls/ColorContrast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@ double linearChannel(double value)
 
 } // namespace
 
-double relativeLuminance(const QColor &colour)
+double relativeLuminance(const QColor &color)
 {
-    const QColor rgb = colour.toRgb();
+    const QColor rgb = color.toRgb();
     return 0.2126 * linearChannel(rgb.redF()) + 0.7152 * linearChannel(rgb.greenF())
         + 0.0722 * linearChannel(rgb.blueF());
 }
@@ -46,7 +46,7 @@ QColor textColorOn(const QColor &designed, const QColor &background)
     return QColor(Qt::white);
 }
 
-QColor blackOrWhiteAgainst(const QColor &colour)
+QColor blackOrWhiteAgainst(const QColor &color)
 {
-    return isDarkBackground(colour) ? QColor(Qt::white) : QColor(Qt::black);
+    return isDarkBackground(color) ? QColor(Qt::white) : QColor(Qt::black);
 }

@@ -8,7 +8,7 @@
 inline constexpr double ReadableContrast = 4.5;
 
 // Relative luminance of an sRGB colour: 0 for black up to 1 for white.
-double relativeLuminance(const QColor &colour);
+double relativeLuminance(const QColor &color);
 
 // (lighter + 0.05) / (darker + 0.05) of the two luminances: 1 for equal colours, 21 for
 // black on white.
@@ -24,4 +24,4 @@ bool isDarkBackground(const QColor &background);
 QColor textColorOn(const QColor &designed, const QColor &background);
 
 // Black or white, whichever stands out more against `colour`.
-QColor blackOrWhiteAgainst(const QColor &colour);
+QColor blackOrWhiteAgainst(const QColor &color);

@@ -1,7 +1,7 @@
-#include "ColorDialog.h"
+#include "controls/ColorDialog.h"
 
-#include "SystemColors.h"
-#include "WindowFrame.h"
+#include "controls/SystemColors.h"
+#include "controls/WindowFrame.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,7 +1,7 @@
 // The colour dialog component: a colour and sixteen custom colours kept between openings.
 #pragma once
 
-#include "ColorValue.h"
+#include "controls/ColorValue.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "ColorSwatch.h"
+#include "controls/ColorSwatch.h"
 
-#include "ColorContrast.h"
-#include "SystemColors.h"
+#include "controls/ColorContrast.h"
+#include "controls/SystemColors.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -28,15 +28,15 @@ void ColorSwatch::setColor(ColorValue color)
 void ColorSwatch::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QColor colour = toQColor(resolveColor(m_color));
-    painter.fillRect(event->rect(), colour);
+    const QColor color = toQColor(resolveColor(m_color));
+    painter.fillRect(event->rect(), color);
     if (!hasFocus())
         return;
     // The focus cue: a dotted rectangle just inside the edge, in black or white, whichever
     // shows on the colour. Every other pixel keeps the colour, and so does the edge.
     const QRect cue = rect().adjusted(FocusCueInset, FocusCueInset, -FocusCueInset, -FocusCueInset);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(blackOrWhiteAgainst(colour), Qt::Dense4Pattern));
+    painter.setBrush(QBrush(blackOrWhiteAgainst(color), Qt::Dense4Pattern));
     painter.drawRect(cue.left(), cue.top(), cue.width(), 1);
     painter.drawRect(cue.left(), cue.bottom(), cue.width(), 1);
     painter.drawRect(cue.left(), cue.top(), 1, cue.height());
@@ -46,17 +46,20 @@ void ColorSwatch::paintEvent(QPaintEvent *event)
 void ColorSwatch::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    Q_EMIT mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint position = event->position().toPoint();
+    Q_EMIT mouseDown(event->button(), event->modifiers(), position.x(), position.y());
 }
 
 void ColorSwatch::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
-    Q_EMIT mouseMove(event->modifiers(), event->position().toPoint());
+    const QPoint position = event->position().toPoint();
+    Q_EMIT mouseMove(event->modifiers(), position.x(), position.y());
 }
 
 void ColorSwatch::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    Q_EMIT mouseUp(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint position = event->position().toPoint();
+    Q_EMIT mouseUp(event->button(), event->modifiers(), position.x(), position.y());
 }

@@ -1,11 +1,12 @@
 // A borderless area filled with one colour; the editor's preview.
 #pragma once
 
-#include "ColorValue.h"
+#include "controls/ColorValue.h"
 
 #include <QFrame>
 
-// The mouse signals carry the button, the keys held and the position in the swatch. Moves
+// The mouse signals carry the button, the keys held and the position in the swatch, x and y
+// apart as the editor's handlers take them. Moves
 // are reported whether or not a button is held. While it has the keyboard focus, a dotted
 // rectangle FocusCueInset pixels inside its edge shows it.
 class ColorSwatch : public QFrame {
@@ -20,9 +21,9 @@ public:
     void setColor(ColorValue color);
 
 Q_SIGNALS:
-    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
-    void mouseMove(Qt::KeyboardModifiers modifiers, QPoint position);
-    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    void mouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "controls/ErrorBox.h"
 
-#include "Failure.h"
+#include "codes/Failure.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

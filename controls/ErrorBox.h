@@ -30,8 +30,11 @@ template <typename Handler> void runGuarded(Handler &&handler) noexcept
     }
 }
 
-// A slot that runs object->handler() inside the guard.
-template <typename Object> auto guarded(Object *object, void (Object::*handler)())
+// A slot that runs object->handler(arguments...) inside the guard, taking the signal's
+// arguments as the handler does.
+template <typename Object, typename... Arguments>
+auto guarded(Object *object, void (Object::*handler)(Arguments...))
 {
-    return [object, handler] { runGuarded([&] { (object->*handler)(); }); };
+    return [object, handler](
+               Arguments... arguments) { runGuarded([&] { (object->*handler)(arguments...); }); };
 }

@@ -1,4 +1,4 @@
-#include "Hint.h"
+#include "controls/Hint.h"
 
 #include <QCursor>
 #include <QEvent>

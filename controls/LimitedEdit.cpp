@@ -1,6 +1,7 @@
-#include "LimitedEdit.h"
+#include "controls/LimitedEdit.h"
 
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -124,6 +125,28 @@ void LimitedEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void LimitedEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (m_popupMenu)
+        showPopupMenu(event);
+    else
+        showStockMenu(event);
+}
+
+void LimitedEdit::showPopupMenu(const QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const bool hadFocus = hasFocus() && !m_focusedByRightPress;
+        setFocus(Qt::MouseFocusReason);
+        if (!hadFocus)
+            selectAll();
+        m_popupMenu->popup(event->globalPos());
+    } else {
+        m_popupMenu->popup(mapToGlobal(QPoint(0, 0)));
+    }
+    m_focusedByRightPress = false;
+}
+
+void LimitedEdit::showStockMenu(const QContextMenuEvent *event)
+{
     // The stock menu's Paste goes through QLineEdit::paste(), which knows nothing of our
     // limit; route it through ours.
     QMenu *menu = createStandardContextMenu();
@@ -136,4 +159,17 @@ void LimitedEdit::contextMenuEvent(QContextMenuEvent *event)
             connect(action, &QAction::triggered, this, &LimitedEdit::pasteWithinLimit);
     }
     menu->popup(event->globalPos());
+}
+
+void LimitedEdit::focusInEvent(QFocusEvent *event)
+{
+    m_focusedByRightPress = event->reason() == Qt::MouseFocusReason
+        && (QGuiApplication::mouseButtons() & Qt::RightButton);
+    QLineEdit::focusInEvent(event);
+}
+
+void LimitedEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_focusedByRightPress = false;
+    QLineEdit::focusOutEvent(event);
 }

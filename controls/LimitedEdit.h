@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+class QMenu;
+
 // QLineEdit::setMaxLength would also cut text set from code; here the limit applies to what
 // the user types, pastes or commits through an input method, and setText() is never cut.
 // Pasted and committed text loses its control characters (below 32, and 127) before the
@@ -28,6 +30,13 @@ public:
     // selection, cut to the limit.
     void pasteWithinLimit();
 
+    // The menu a context menu request shows in place of the edit's own stock menu: from the
+    // mouse at the pointer, once the edit has the focus and, when it had not had it before the
+    // right press, its whole text selected; from the keyboard at the edit's top left corner.
+    // None (the default) keeps the stock menu. The edit does not own the menu.
+    void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+    QMenu *popupMenu() const { return m_popupMenu; }
+
 Q_SIGNALS:
     void changed();
 
@@ -36,6 +45,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // Whether QLineEdit would insert the key's text.
@@ -43,6 +54,12 @@ private:
     // How many characters may replace `replaced` characters of the current text.
     int room(int replaced) const;
     void insertWithinLimit(const QString &text);
+    void showStockMenu(const QContextMenuEvent *event);
+    void showPopupMenu(const QContextMenuEvent *event);
 
     int m_lengthLimit = 0;
+    QMenu *m_popupMenu = nullptr;
+    // The focus came with the right press that is now opening the menu: the press gives the
+    // focus before the menu is asked for, and what counts is where the focus was before.
+    bool m_focusedByRightPress = false;
 };

@@ -1,6 +1,6 @@
-#include "PixelSource.h"
+#include "controls/PixelSource.h"
 
-#include "SystemColors.h"
+#include "controls/SystemColors.h"
 
 #include <QCursor>
 #include <QGuiApplication>

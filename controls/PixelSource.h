@@ -1,7 +1,7 @@
 // Where sampling reads the screen: the pointer's position and the pixel under it.
 #pragma once
 
-#include "ColorValue.h"
+#include "controls/ColorValue.h"
 
 #include <QObject>
 #include <QPointF>
@@ -23,7 +23,7 @@ public:
 // The real screen. On a scaled screen a device-independent point covers several physical
 // pixels, and QCursor::pos() rounds to whole points; the exact spot comes from the latest
 // mouse event a window of the program received, which Qt gives in fractions, whenever it
-// agrees with QCursor::pos().
+// agrees with QCursor::pos(). tst_picking_x11's physicalPixelOnScaledScreen pins it.
 class ScreenPixels : public QObject, public PixelSource {
 public:
     explicit ScreenPixels(QObject *parent = nullptr);

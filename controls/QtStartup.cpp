@@ -1,4 +1,4 @@
-#include "QtStartup.h"
+#include "controls/QtStartup.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

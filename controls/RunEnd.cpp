@@ -1,4 +1,4 @@
-#include "RunEnd.h"
+#include "controls/RunEnd.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,6 @@
-#include "SystemColors.h"
+#include "controls/SystemColors.h"
+
+#include "codes/unitColor2Hex.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -38,8 +40,8 @@ ColorValue systemColor(int index)
 {
     for (const SystemColorEntry &entry : SystemColorTable) {
         if (entry.index == index) {
-            const QColor colour = QGuiApplication::palette().color(entry.group, entry.role);
-            return RGB(colour.red(), colour.green(), colour.blue());
+            const QColor color = QGuiApplication::palette().color(entry.group, entry.role);
+            return RGB(color.red(), color.green(), color.blue());
         }
     }
     return RGB(0, 0, 0);
@@ -50,4 +52,10 @@ ColorValue resolveColor(ColorValue value)
     if (!isSystemColor(value))
         return value;
     return systemColor(int(value & 0xFF));
+}
+
+QString codeOf(ColorValue value)
+{
+    const ColorValue resolved = resolveColor(value);
+    return Color2Hex(redOf(resolved), greenOf(resolved), blueOf(resolved));
 }

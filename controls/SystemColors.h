@@ -1,7 +1,9 @@
 // Colour values that name a system colour, and their resolution to a real colour.
 #pragma once
 
-#include "ColorValue.h"
+#include "controls/ColorValue.h"
+
+#include <QString>
 
 // What a pixel that cannot be read comes back as: all bits set, which also names system
 // colour 255.
@@ -19,3 +21,6 @@ ColorValue systemColor(int index);
 
 // A system colour replaced by the colour it names; every other value unchanged.
 ColorValue resolveColor(ColorValue value);
+
+// The colour code of a value, resolved first: what the editor writes into the code field.
+QString codeOf(ColorValue value);

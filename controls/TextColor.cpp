@@ -1,6 +1,6 @@
-#include "TextColor.h"
+#include "controls/TextColor.h"
 
-#include "ColorContrast.h"
+#include "controls/ColorContrast.h"
 
 #include <QEvent>
 #include <QWidget>

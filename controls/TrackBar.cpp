@@ -1,4 +1,4 @@
-#include "TrackBar.h"
+#include "controls/TrackBar.h"
 
 #include <QMouseEvent>
 #include <QStyle>

@@ -1,13 +1,15 @@
 // A slider that notifies every user scroll action once, and code changes only when they move it.
 #pragma once
 
+#include "controls/ModalCapture.h"
+
 #include <QSlider>
 
 // changed() comes once for each user action (track click, arrow and page keys, wheel, each
 // move of a dragged thumb and the end of the drag) even when the position stays, and once
 // for each setPosition() that moves the slider. QSlider's valueChanged alone misses the
 // unchanged user steps, and QSlider reports no action for a drag that stays in place.
-class TrackBar : public QSlider {
+class TrackBar : public QSlider, public ModalInterruptible {
     Q_OBJECT
 public:
     explicit TrackBar(QWidget *parent = nullptr);
@@ -19,6 +21,7 @@ public:
     // A modal window took over: its release will not come here, so let go of what the mouse
     // started (a thumb drag, the paging of a held press on the track) now.
     void cancelDrag();
+    void interruptedByModal() override { cancelDrag(); }
 
 Q_SIGNALS:
     void changed();

@@ -1,4 +1,4 @@
-#include "WindowFrame.h"
+#include "controls/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QRect>

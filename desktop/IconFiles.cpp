@@ -1,7 +1,7 @@
 // Writes the program's icon files at build time, drawn from the squares the window icon is
 // drawn from: <folder>/<size>x<size>/apps/<name>.png for each size given, and a scalable
 // <folder>/scalable/apps/<name>.svg.
-#include "Glyphs.h"
+#include "editor/Glyphs.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,8 +1,9 @@
 // Tintora: a colour picker for web authors.
-#include "QtStartup.h"
-#include "RunEnd.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/Unit2.h"
+#include "controls/QtStartup.h"
+#include "controls/RunEnd.h"
+#include "editor/Unit1.h"
+#include "editor/Version.h"
 
 #include <QApplication>
 #include <QLocale>

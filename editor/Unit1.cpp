@@ -1,30 +1,31 @@
-#include "Unit1.h"
+#include "editor/Unit1.h"
 
-#include "BaseFile.h"
-#include "BaseList.h"
-#include "Clipboard.h"
-#include "ColorDialog.h"
-#include "ColorSwatch.h"
-#include "ErrorBox.h"
-#include "Glyphs.h"
-#include "Hint.h"
-#include "IntegerText.h"
-#include "LimitedEdit.h"
-#include "PixelSource.h"
-#include "SystemColors.h"
-#include "TextColor.h"
-#include "TrackBar.h"
-#include "Unit2.h"
-#include "WindowFrame.h"
-#include "unitColor2Hex.h"
-#include "unitHEX2Color.h"
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
+#include "base/Unit2.h"
+#include "codes/IntegerText.h"
+#include "codes/unitColor2Hex.h"
+#include "codes/unitHEX2Color.h"
+#include "controls/Clipboard.h"
+#include "controls/ColorDialog.h"
+#include "controls/ColorSwatch.h"
+#include "controls/ErrorBox.h"
+#include "controls/Hint.h"
+#include "controls/KeyPreview.h"
+#include "controls/LimitedEdit.h"
+#include "controls/MenuShortcuts.h"
+#include "controls/ModalCapture.h"
+#include "controls/PixelSource.h"
+#include "controls/SystemColors.h"
+#include "controls/TextColor.h"
+#include "controls/TrackBar.h"
+#include "controls/WindowFrame.h"
+#include "editor/Glyphs.h"
+#include "editor/Version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QGroupBox>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -38,7 +39,8 @@ QString ColorTextMark;
 namespace {
 
 const QString ColorTextMarkValue = QStringLiteral("Color_text");
-const QString HomePage = QStringLiteral("https://tintora.app");
+// The title and the about box's first line.
+const QString TitleWithVersion = QStringLiteral("Tintora " TINTORA_VERSION);
 
 // Hints appear once the pointer has rested half a second and stay for 2.5 seconds.
 constexpr int HintPause = 500;
@@ -48,12 +50,12 @@ const QColor Maroon(128, 0, 0);
 const QColor Green(0, 128, 0);
 const QColor Navy(0, 0, 128);
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QColor &colour,
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QColor &color,
     int left, int top)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QLatin1StringView(name));
-    setReadableTextColor(label, QPalette::WindowText, colour);
+    setReadableTextColor(label, QPalette::WindowText, color);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -75,11 +77,11 @@ LimitedEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, 
 }
 
 LimitedEdit *makeComponentEdit(
-    QWidget *parent, const char *name, int top, const QColor &colour, const QString &accessibleName)
+    QWidget *parent, const char *name, int top, const QColor &color, const QString &accessibleName)
 {
     LimitedEdit *edit
         = makeEdit(parent, name, QRect(180, top, 41, 21), 3, QStringLiteral("0"), accessibleName);
-    setReadableTextColor(edit, QPalette::Text, colour);
+    setReadableTextColor(edit, QPalette::Text, color);
     return edit;
 }
 
@@ -111,12 +113,6 @@ QPushButton *makeGlyphButton(
     return button;
 }
 
-QString codeOf(ColorValue value)
-{
-    const ColorValue resolved = resolveColor(value);
-    return Color2Hex(redOf(resolved), greenOf(resolved), blueOf(resolved));
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -125,7 +121,7 @@ TForm1::TForm1(QWidget *parent)
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tintora 1.6"));
+    setWindowTitle(TitleWithVersion);
     setWindowIcon(programIcon());
     QFont formFont(QStringLiteral("MS Sans Serif"));
     formFont.setPixelSize(11);
@@ -138,7 +134,8 @@ TForm1::TForm1(QWidget *parent)
 
     // The client area below the menu bar is fixed; the window takes the menu bar's height.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    qApp->installEventFilter(this);
+    // Any modal window ends sampling and a slider drag: their releases go to it.
+    new ModalCaptureGuard(this);
     // Logging off ends the program without closing the window; save as closing would.
     connect(qApp, &QGuiApplication::commitDataRequest, this, guarded(this, &TForm1::FormClose));
 }
@@ -231,6 +228,8 @@ void TForm1::createMenus()
     N9->setObjectName(QStringLiteral("N9"));
     Paster1 = PopupMenu1->addAction(QStringLiteral("Вставить"));
     Paster1->setObjectName(QStringLiteral("Paster1"));
+    color->setPopupMenu(PopupMenu1);
+    new MenuShortcuts(menuBar());
 }
 
 void TForm1::connectHandlers()
@@ -248,24 +247,16 @@ void TForm1::connectHandlers()
     connect(About1, &QAction::triggered, this, guarded(this, &TForm1::About1Click));
     connect(N2, &QAction::triggered, this, guarded(this, &TForm1::N2Click));
 
-    connect(Memo1, &ColorSwatch::mouseDown, this,
-        [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position) {
-            runGuarded([&] { Memo1MouseDown(button, modifiers, position.x(), position.y()); });
-        });
-    connect(Memo1, &ColorSwatch::mouseMove, this,
-        [this](Qt::KeyboardModifiers modifiers, QPoint position) {
-            runGuarded([&] { Memo1MouseMove(modifiers, position.x(), position.y()); });
-        });
-    connect(Memo1, &ColorSwatch::mouseUp, this,
-        [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position) {
-            runGuarded([&] { Memo1MouseUp(button, modifiers, position.x(), position.y()); });
-        });
+    connect(Memo1, &ColorSwatch::mouseDown, this, guarded(this, &TForm1::Memo1MouseDown));
+    connect(Memo1, &ColorSwatch::mouseMove, this, guarded(this, &TForm1::Memo1MouseMove));
+    connect(Memo1, &ColorSwatch::mouseUp, this, guarded(this, &TForm1::Memo1MouseUp));
 
     connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
     connect(N7, &QAction::triggered, this, guarded(this, &TForm1::N7Click));
     connect(Paster1, &QAction::triggered, this, guarded(this, &TForm1::Paster1Click));
     connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TForm1::BitBtn2Click));
+    new KeyPreview(this, [this](QChar &key) { FormKeyPress(key); });
 }
 
 void TForm1::setPixelSource(std::unique_ptr<PixelSource> source)
@@ -368,7 +359,8 @@ void TForm1::N5Click()
 void TForm1::About1Click()
 {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-        QStringLiteral("Tintora 1.6\nБесплатная утилита\nWeb: ") + HomePage, QMessageBox::Ok);
+        TitleWithVersion + QStringLiteral("\nБесплатная утилита\nWeb: " TINTORA_HOME_PAGE),
+        QMessageBox::Ok);
     box.setObjectName(QStringLiteral("AboutBox"));
     // The button's text is the program's own, as the rest of the box: Qt would translate it.
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
@@ -479,124 +471,4 @@ void TForm1::closeEvent(QCloseEvent *event)
         reportCurrentFailure();
         event->setAccepted(again);
     }
-}
-
-bool TForm1::isMenuShortcut(const QKeyEvent *event) const
-{
-    const QKeySequence pressed(event->keyCombination());
-    for (const QAction *action : { N4, N5, N2 }) {
-        if (action->shortcut() == pressed)
-            return true;
-    }
-    return false;
-}
-
-bool TForm1::previewCharacters(QString &typed)
-{
-    bool changed = false;
-    for (QChar &character : typed) {
-        const QChar before = character;
-        runGuarded([&] { FormKeyPress(character); });
-        changed = changed || character != before;
-    }
-    return changed;
-}
-
-bool TForm1::previewKeyPress(QObject *target, QKeyEvent *event)
-{
-    // A key event's text cannot be changed: a changed character goes on in a new event,
-    // which the focused control receives in place of the typed one.
-    QString text = event->text();
-    if (!previewCharacters(text))
-        return false;
-    QKeyEvent replacement(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-        event->nativeVirtualKey(), event->nativeModifiers(), text, event->isAutoRepeat(),
-        quint16(event->count()), event->device());
-    QCoreApplication::sendEvent(target, &replacement);
-    // The replacement has been delivered and passed up the parents; the typed one is done.
-    event->accept();
-    return true;
-}
-
-bool TForm1::previewInputMethod(QObject *target, QInputMethodEvent *event)
-{
-    // Characters typed through an input method arrive as its commit string.
-    QString commit = event->commitString();
-    if (!previewCharacters(commit))
-        return false;
-    QInputMethodEvent replacement(event->preeditString(), event->attributes());
-    replacement.setCommitString(commit, event->replacementStart(), event->replacementLength());
-    QCoreApplication::sendEvent(target, &replacement);
-    event->accept();
-    return true;
-}
-
-void TForm1::showCodeFieldMenu(const QContextMenuEvent *event)
-{
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        // The press has already moved the focus here; what counts is where it was before.
-        const bool hadFocus = color->hasFocus() && !m_codeFieldFocusedByRightPress;
-        color->setFocus(Qt::MouseFocusReason);
-        if (!hadFocus)
-            color->selectAll();
-        PopupMenu1->popup(event->globalPos());
-    } else {
-        PopupMenu1->popup(color->mapToGlobal(QPoint(0, 0)));
-    }
-    m_codeFieldFocusedByRightPress = false;
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    // Any modal window cancels the mouse capture, as the error box does: it ends sampling,
-    // and a thumb drag whose release now goes elsewhere.
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        const auto *shown = static_cast<QWidget *>(watched);
-        if (shown->isWindow() && shown->isModal()) {
-            if (QWidget *grabber = QWidget::mouseGrabber())
-                grabber->releaseMouse();
-            for (TrackBar *bar : { RBar, GBar, BBar })
-                bar->cancelDrag();
-        }
-    }
-    if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
-        return QMainWindow::eventFilter(watched, event);
-
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        // A menu shortcut that reaches a control here was not taken by its (disabled) item;
-        // it belongs to the menu all the same, so Ctrl+D never deletes a character in an edit.
-        if (isMenuShortcut(key))
-            return true;
-        if (previewKeyPress(watched, key))
-            return true;
-        break;
-    }
-    case QEvent::InputMethod:
-        if (previewInputMethod(watched, static_cast<QInputMethodEvent *>(event)))
-            return true;
-        break;
-    case QEvent::FocusIn:
-        if (watched == color) {
-            m_codeFieldFocusedByRightPress
-                = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason
-                && (QGuiApplication::mouseButtons() & Qt::RightButton);
-        }
-        break;
-    case QEvent::FocusOut:
-        if (watched == color)
-            m_codeFieldFocusedByRightPress = false;
-        break;
-    case QEvent::ContextMenu:
-        // PopupMenu1 takes the place of the edit's own menu.
-        if (watched == color) {
-            runGuarded([&] { showCodeFieldMenu(static_cast<QContextMenuEvent *>(event)); });
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }

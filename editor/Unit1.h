@@ -23,8 +23,6 @@ class TrackBar;
 class TForm2;
 class PixelSource;
 class QAction;
-class QContextMenuEvent;
-class QInputMethodEvent;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -36,35 +34,35 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    QLabel *Label1;
-    LimitedEdit *color;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    ColorSwatch *Memo1;
-    QGroupBox *GroupBox1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label4;
-    TrackBar *RBar;
-    LimitedEdit *REdit;
-    TrackBar *GBar;
-    LimitedEdit *GEdit;
-    TrackBar *BBar;
-    LimitedEdit *BEdit;
-    ColorDialog *ColorDialog1;
+    QLabel *Label1;            // "web-цвет:", above the code field
+    LimitedEdit *color;        // the code field: six hex digits, PopupMenu1 on a right click
+    QPushButton *BitBtn1;      // glyph button "Copy": N6Click
+    QPushButton *BitBtn2;      // glyph button "Copy with #": N7Click
+    ColorSwatch *Memo1;        // the preview: left click opens ColorDialog1, right drag samples
+    QGroupBox *GroupBox1;      // "Составляющие цвета", around the sliders
+    QLabel *Label2;            // "Красный", maroon
+    QLabel *Label3;            // "Зелёный", green
+    QLabel *Label4;            // "Синий", navy
+    TrackBar *RBar;            // the red slider, 0 to 255
+    LimitedEdit *REdit;        // the red component field, up to three digits
+    TrackBar *GBar;            // the green slider
+    LimitedEdit *GEdit;        // the green component field
+    TrackBar *BBar;            // the blue slider
+    LimitedEdit *BEdit;        // the blue component field
+    ColorDialog *ColorDialog1; // the colour dialog with its custom colours
 
-    QMenu *N1;
-    QMenu *N3;
-    QAction *N4;
-    QAction *N8;
-    QAction *N5;
-    QAction *About1;
-    QAction *N2;
-    QMenu *PopupMenu1;
-    QAction *N6;
-    QAction *N7;
-    QAction *N9;
-    QAction *Paster1;
+    QMenu *N1;         // "Меню", the main menu's only menu
+    QMenu *N3;         // "База цветов", submenu of N1; disabled without a base file
+    QAction *N4;       // "Добавить текущий", Ctrl+D
+    QAction *N8;       // "-", separator in N3
+    QAction *N5;       // "Просмотр базы", Ctrl+F
+    QAction *About1;   // "О программе": the about box
+    QAction *N2;       // "Выход", F2
+    QMenu *PopupMenu1; // the code field's right-click menu
+    QAction *N6;       // "Копировать"
+    QAction *N7;       // "Копировать с #"
+    QAction *N9;       // "-", separator in PopupMenu1
+    QAction *Paster1;  // "Вставить"
 
     void colorChange();
     void RBarChange();
@@ -101,23 +99,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void createMenus();
     void connectHandlers();
-    bool isMenuShortcut(const QKeyEvent *event) const;
-    // Runs FormKeyPress over each typed character; true when any was changed.
-    bool previewCharacters(QString &typed);
-    bool previewKeyPress(QObject *target, QKeyEvent *event);
-    bool previewInputMethod(QObject *target, QInputMethodEvent *event);
-    void showCodeFieldMenu(const QContextMenuEvent *event);
 
     bool m_shown = false;
     std::unique_ptr<PixelSource> m_pixels;
-    // The code field took the focus from the right press now opening its menu.
-    bool m_codeFieldFocusedByRightPress = false;
     // Saves done in the run when closing last failed; none while closing has not failed.
     std::optional<int> m_closingFailedAfterSaves;
 };

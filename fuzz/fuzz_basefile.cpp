@@ -1,9 +1,9 @@
 // Feeds random bytes to the base file reader through files in memory, read in pieces of a
 // size the input chooses. Checks the entries against a second, byte-at-a-time reader, and
 // that saving them and loading the saved file gives the same entries again.
-#include "BaseFile.h"
-#include "BaseList.h"
-#include "FileLayerDoubles.h"
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
+#include "tests/support/FileLayerDoubles.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 // Checks the integer conversion against a second, independently written reader, and the colour
 // code readers and checks against the conversion they are built on.
-#include "Failure.h"
-#include "IntegerText.h"
-#include "unitHEX2Color.h"
+#include "codes/Failure.h"
+#include "codes/IntegerText.h"
+#include "codes/unitHEX2Color.h"
 
 #include <QString>
 

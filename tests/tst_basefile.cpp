@@ -1,10 +1,10 @@
-// The colour base list, its Windows-1251 texts and the base file: reading rules, saving,
-// failures at every step, and the real disk.
-#include "BaseEntries.h"
-#include "BaseFile.h"
-#include "BaseList.h"
-#include "Cp1251.h"
-#include "FileLayerDoubles.h"
+// The base file and its Windows-1251 texts: reading rules, saving, failures at every step,
+// and the real disk.
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
+#include "base/Cp1251.h"
+#include "tests/support/BaseEntries.h"
+#include "tests/support/FileLayerDoubles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,18 +75,6 @@ class tst_BaseFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void listAsCreated();
-    void setRowCount_data();
-    void setRowCount();
-    void rowCountDropsAndAddsRows();
-    void titleRowUnfixedForGood();
-    void currentRowStaysOnExistingRows();
-    void addCurrent();
-    void cellSetFromAnotherCell();
-    void deleteBaseRow_data();
-    void deleteBaseRow();
-    void deleteKeepsTitleRow();
-
     void cp1251Decode_data();
     void cp1251Decode();
     void cp1251Encode_data();
@@ -127,141 +115,6 @@ private Q_SLOTS:
     void contentHashIgnoresPieces();
     void fingerprintsMatchTheFile();
 };
-
-void tst_BaseFile::listAsCreated()
-{
-    const BaseList list;
-    QCOMPARE(list.RowCount(), 2);
-    QCOMPARE(cellOf(list, 1, 1), QByteArray());
-    QCOMPARE(cellOf(list, 0, 0), QByteArray());
-    QCOMPARE(cellOf(list, 1, 0), QByteArray());
-    QVERIFY(list.titleRowFixed());
-    QCOMPARE(list.currentRow(), 1);
-    QCOMPARE(list.columnWidth(0), 50);
-    QCOMPARE(list.columnWidth(1), 50);
-}
-
-void tst_BaseFile::setRowCount_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("rowCount");
-    QTest::addColumn<bool>("fixed");
-    QTest::addColumn<int>("current");
-
-    QTest::newRow("grow") << 5 << 5 << true << 1;
-    QTest::newRow("same") << 2 << 2 << true << 1;
-    QTest::newRow("one") << 1 << 1 << false << 0;
-    QTest::newRow("zero gives one") << 0 << 1 << false << 0;
-    QTest::newRow("negative gives one") << -3 << 1 << false << 0;
-}
-
-void tst_BaseFile::setRowCount()
-{
-    QFETCH(int, count);
-    BaseList list;
-    list.setRowCount(count);
-    QTEST(list.RowCount(), "rowCount");
-    QTEST(list.titleRowFixed(), "fixed");
-    QTEST(list.currentRow(), "current");
-    QCOMPARE(entriesOf(list), Entries(list.RowCount() - 1));
-}
-
-void tst_BaseFile::rowCountDropsAndAddsRows()
-{
-    BaseList list = listOf({ "A", "B", "C" });
-    list.setRowCount(2);
-    QCOMPARE(entriesOf(list), Entries({ "A" }));
-    list.setRowCount(4);
-    QCOMPARE(entriesOf(list), Entries({ "A", "", "" }));
-}
-
-void tst_BaseFile::titleRowUnfixedForGood()
-{
-    BaseList list;
-    list.setRowCount(1);
-    QVERIFY(!list.titleRowFixed());
-    QCOMPARE(list.currentRow(), 0);
-
-    list.setRowCount(4);
-    QVERIFY(!list.titleRowFixed());
-    QCOMPARE(list.currentRow(), 0);
-    list.setCurrentRow(2);
-    list.setCurrentRow(0);
-    QCOMPARE(list.currentRow(), 0);
-}
-
-void tst_BaseFile::currentRowStaysOnExistingRows()
-{
-    BaseList list = listOf({ "A", "B", "C", "D" });
-    list.setCurrentRow(0);
-    QCOMPARE(list.currentRow(), 1); // the fixed title row cannot be current
-    list.setCurrentRow(99);
-    QCOMPARE(list.currentRow(), 4);
-    list.setRowCount(3);
-    QCOMPARE(list.currentRow(), 2);
-}
-
-void tst_BaseFile::addCurrent()
-{
-    BaseList list = listOf({});
-    list.addCurrent(u"FF0000"_s);
-    list.addCurrent(u"FF0000"_s);
-    list.addCurrent(u"FF8"_s);
-    list.addCurrent(u"Жёлтый €"_s);
-    list.addCurrent(u"☺"_s);
-    QCOMPARE(list.RowCount(), 6);
-    QCOMPARE(entriesOf(list),
-        Entries({ "FF0000", "FF0000", "FF8", "\xC6\xB8\xEB\xF2\xFB\xE9 \x88", "?" }));
-}
-
-void tst_BaseFile::cellSetFromAnotherCell()
-{
-    // The text's view points into the list's own store, which may move while it is copied.
-    BaseList list = listOf({ "A", "BB", QByteArray(5000, 'c') });
-    list.setCellText(1, 1, list.cellText(1, 3));
-    list.setCellText(1, 2, list.cellText(1, 1).first(3));
-    QCOMPARE(entriesOf(list), Entries({ QByteArray(5000, 'c'), "ccc", QByteArray(5000, 'c') }));
-}
-
-void tst_BaseFile::deleteBaseRow_data()
-{
-    QTest::addColumn<Entries>("before");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<Entries>("after");
-
-    const Entries three = { "FF0000", "00FF00", "0000FF" };
-    QTest::newRow("last row") << three << 3 << Entries({ "FF0000", "00FF00" });
-    QTest::newRow("first of three") << three << 1 << Entries({ "00FF00", "0000FF" });
-    QTest::newRow("middle") << three << 2 << Entries({ "FF0000", "0000FF" });
-    QTest::newRow("only entry") << Entries({ "A" }) << 1 << Entries();
-    QTest::newRow("below the rows shortens") << three << 7 << Entries({ "FF0000", "00FF00" });
-    QTest::newRow("title row does nothing") << three << 0 << three;
-    QTest::newRow("negative does nothing") << three << -1 << three;
-}
-
-void tst_BaseFile::deleteBaseRow()
-{
-    QFETCH(Entries, before);
-    QFETCH(int, row);
-    BaseList list = listOf(before);
-    list.DeleteBaseRow(row);
-    QTEST(entriesOf(list), "after");
-}
-
-void tst_BaseFile::deleteKeepsTitleRow()
-{
-    MemoryFiles files;
-    files.files.insert(Path, "A\r\nB\r\nC\r\n");
-    BaseList list;
-    loadBase(list, Path, files);
-    list.setCurrentRow(3);
-    list.DeleteBaseRow(3);
-    QCOMPARE(list.currentRow(), 2); // the new last row
-    list.DeleteBaseRow(0);
-    QCOMPARE(cellOf(list, 1, 0), titleBytes(u"Код"));
-    QCOMPARE(cellOf(list, 0, 0), titleBytes(u"Цвет"));
-    QCOMPARE(entriesOf(list), Entries({ "A", "B" }));
-}
 
 void tst_BaseFile::cp1251Decode_data()
 {

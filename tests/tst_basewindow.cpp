@@ -1,14 +1,15 @@
 // The colour base seen from the windows: loading at first show, adding, the base window's
 // list, its painting and its four buttons, and saving at closing.
-#include "BaseFile.h"
-#include "BaseGrid.h"
-#include "BaseList.h"
-#include "FileLayerDoubles.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/BaseFile.h"
+#include "base/BaseGrid.h"
+#include "base/BaseList.h"
+#include "base/Unit2.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/FileLayerDoubles.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -122,47 +123,6 @@ template <typename Run> QByteArray standardErrorOf(Run run)
     capture.seek(0);
     return capture.readAll();
 }
-
-// Both windows as the program creates them: the main window first.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-
-    Windows()
-    {
-        Form1 = &form1;
-        Form2 = &form2;
-    }
-
-    bool show()
-    {
-        form1.show();
-        return QTest::qWaitForWindowExposed(&form1);
-    }
-
-    // Opens the base window through the menu; `act` runs while it is shown and must close it.
-    void viewBase(std::function<void()> act)
-    {
-        form1.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form1));
-        bool ran = false;
-        QTimer::singleShot(0, &form2, [&] {
-            ran = true;
-            if (!QTest::qWaitForWindowActive(&form2)) {
-                form2.close();
-                QFAIL("the base window did not become active");
-            }
-            act();
-            if (form2.isVisible()) { // a failed check left it open
-                form2.close();
-                QFAIL("the base window stayed open");
-            }
-        });
-        QTest::keyClick(&form1, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(ran);
-        QVERIFY(!form2.isVisible());
-    }
-};
 
 QStringList entryTexts(const BaseList &list)
 {
@@ -289,8 +249,8 @@ void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
 
     int shownRows = 0;
     windows.viewBase([&] {
-        shownRows = windows.form2.StringGrid1->model()->rowCount();
-        windows.form2.Button1->click();
+        shownRows = windows.form2.StringGrid1()->model()->rowCount();
+        windows.form2.Button1()->click();
     });
     // An empty base leaves no fixed title row: it is a row of the model too.
     QCOMPARE(shownRows, 4);
@@ -367,8 +327,8 @@ void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
     // A save that succeeds in between starts afresh: the next failure keeps it open again.
     removeBase();
     windows.viewBase([&] {
-        windows.form2.Button2->click();
-        windows.form2.Button1->click();
+        windows.form2.Button2()->click();
+        windows.form2.Button1()->click();
     });
     QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
     readOnly.link();
@@ -424,10 +384,10 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     // "Сохранить" shows why the list is not saved; nothing writes the file in this run.
     windows.viewBase([&] {
         ModalAnswerer answerer;
-        windows.form2.Button2->click();
+        windows.form2.Button2()->click();
         QTEST(answerer.texts().value(0), "message");
         QCOMPARE(answerer.texts().size(), 1);
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
     windows.form1.saveBaseAtEnd();
     ModalAnswerer answerer;
@@ -457,23 +417,23 @@ void tst_BaseWindow::saveButtonShowsTheMergedList()
     writeBase("FF0000\r\n00FF00\r\n");
     Windows windows;
     QVERIFY(windows.show());
-    BaseGrid *grid = windows.form2.StringGrid1;
+    BaseGrid *grid = windows.form2.StringGrid1();
     windows.viewBase([&] {
-        windows.form2.Button3->click(); // FF0000
+        windows.form2.Button3()->click(); // FF0000
         writeBase("FF0000\r\n00FF00\r\n123456\r\n");
-        windows.form2.Button2->click();
+        windows.form2.Button2()->click();
         QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
         QCOMPARE(entryTexts(windows.form2.baseList()), QStringList({ u"00FF00"_s, u"123456"_s }));
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(1, 1).data().toString(), u"123456"_s);
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
 
     // A file that is gone is nothing to merge with: "Сохранить" writes the whole list.
     removeBase();
     windows.viewBase([&] {
-        windows.form2.Button2->click();
-        windows.form2.Button1->click();
+        windows.form2.Button2()->click();
+        windows.form2.Button1()->click();
     });
     QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
 }
@@ -518,7 +478,7 @@ void tst_BaseWindow::addingAndLoadingTellTheGrid()
 {
     writeBase("FF0000\r\n00FF00\r\n0000FF\r\n");
     Windows windows;
-    BaseGrid *grid = windows.form2.StringGrid1;
+    BaseGrid *grid = windows.form2.StringGrid1();
     QSignalSpy reset(grid->model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(grid->model(), &QAbstractItemModel::rowsInserted);
     QVERIFY(windows.show());
@@ -558,19 +518,19 @@ void tst_BaseWindow::windowSettings()
         QVERIFY(!(form2.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form2.isModal());
         QCOMPARE(QApplication::activeModalWidget(), &form2);
-        QCOMPARE(form2.Button6->text(), u"Выбрать"_s);
-        QCOMPARE(form2.Button3->text(), u"Удалить"_s);
-        QCOMPARE(form2.Button2->text(), u"Сохранить"_s);
-        QCOMPARE(form2.Button1->text(), u"Закрыть"_s);
-        QVERIFY(form2.Button6->isDefault());
-        QCOMPARE(form2.StringGrid1->font().family(), u"Arial"_s);
-        QCOMPARE(form2.StringGrid1->font().pixelSize(), 13);
-        QCOMPARE(form2.StringGrid1->columnWidth(0), 50 + BaseGrid::GridLineWidth);
-        QCOMPARE(form2.StringGrid1->columnWidth(1), 80 + BaseGrid::GridLineWidth);
-        QCOMPARE(form2.StringGrid1->rowHeight(0), 18 + BaseGrid::GridLineWidth);
-        QCOMPARE(form2.StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(form2.StringGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
-        form2.Button1->click();
+        QCOMPARE(form2.Button6()->text(), u"Выбрать"_s);
+        QCOMPARE(form2.Button3()->text(), u"Удалить"_s);
+        QCOMPARE(form2.Button2()->text(), u"Сохранить"_s);
+        QCOMPARE(form2.Button1()->text(), u"Закрыть"_s);
+        QVERIFY(form2.Button6()->isDefault());
+        QCOMPARE(form2.StringGrid1()->font().family(), u"Arial"_s);
+        QCOMPARE(form2.StringGrid1()->font().pixelSize(), 13);
+        QCOMPARE(form2.StringGrid1()->columnWidth(0), 50 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1()->columnWidth(1), 80 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1()->rowHeight(0), 18 + BaseGrid::GridLineWidth);
+        QCOMPARE(form2.StringGrid1()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(form2.StringGrid1()->selectionBehavior(), QAbstractItemView::SelectRows);
+        form2.Button1()->click();
     });
 }
 
@@ -590,6 +550,10 @@ void tst_BaseWindow::controlGeometry()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     TForm2 form2;
+    // The controls are made when the window is first shown.
+    QVERIFY(!form2.findChild<QWidget *>(name));
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
     auto *widget = form2.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
@@ -604,30 +568,30 @@ void tst_BaseWindow::firstFocusAndKeys()
 
     // First showing: focus on "Выбрать", Tab order on through the buttons to the list.
     windows.viewBase([&] {
-        QCOMPARE(QApplication::focusWidget(), form2.Button6);
-        const QList<QWidget *> order
-            = { form2.Button3, form2.Button2, form2.Button1, form2.StringGrid1, form2.Button6 };
+        QCOMPARE(QApplication::focusWidget(), form2.Button6());
+        const QList<QWidget *> order = { form2.Button3(), form2.Button2(), form2.Button1(),
+            form2.StringGrid1(), form2.Button6() };
         for (QWidget *expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
         }
-        QTest::keyClick(form2.Button6, Qt::Key_Escape); // Esc closes
+        QTest::keyClick(form2.Button6(), Qt::Key_Escape); // Esc closes
     });
     QCOMPARE(windows.form1.color->text(), u"000000"_s);
 
     // Enter on the list selects its current entry.
     windows.viewBase([&] {
-        form2.StringGrid1->setFocus();
-        QTest::keyClick(form2.StringGrid1, Qt::Key_Down);
-        QTest::keyClick(form2.StringGrid1, Qt::Key_Return);
+        form2.StringGrid1()->setFocus();
+        QTest::keyClick(form2.StringGrid1(), Qt::Key_Down);
+        QTest::keyClick(form2.StringGrid1(), Qt::Key_Return);
     });
     QCOMPARE(windows.form1.color->text(), u"00FF00"_s);
 
     // Enter on another button presses that button: "Закрыть" here, not "Выбрать".
     windows.form1.color->setText(u"x"_s);
     windows.viewBase([&] {
-        form2.Button1->setFocus();
-        QTest::keyClick(form2.Button1, Qt::Key_Return);
+        form2.Button1()->setFocus();
+        QTest::keyClick(form2.Button1(), Qt::Key_Return);
     });
     QCOMPARE(windows.form1.color->text(), u"x"_s);
     QCOMPARE(form2.baseList().RowCount(), 3);
@@ -667,7 +631,7 @@ void tst_BaseWindow::enterAndEscWithModifiersDoNothing()
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         stayedOpen = windows.form2.isVisible();
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
     QVERIFY(stayedOpen);
     QCOMPARE(windows.form1.color->text(), u"x"_s);
@@ -680,13 +644,13 @@ void tst_BaseWindow::typingInTheListMovesNothing()
     writeBase("111111\r\n222222\r\n333333\r\n");
     Windows windows;
     QVERIFY(windows.show());
-    BaseGrid *grid = windows.form2.StringGrid1;
+    BaseGrid *grid = windows.form2.StringGrid1();
     windows.viewBase([&] {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
             grid->visualRect(grid->model()->index(0, 1)).center());
         QTest::keyClicks(grid, u"3"_s);
         QCOMPARE(windows.form2.baseList().currentRow(), 1);
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
 }
 
@@ -698,7 +662,7 @@ void tst_BaseWindow::focusRectangleIsDotted()
     TForm2 &form2 = windows.form2;
     form2.show();
     QVERIFY(QTest::qWaitForWindowActive(&form2));
-    BaseGrid *grid = form2.StringGrid1;
+    BaseGrid *grid = form2.StringGrid1();
     const QRect second = grid->visualRect(grid->model()->index(1, 0))
                              .united(grid->visualRect(grid->model()->index(1, 1)));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
@@ -711,7 +675,7 @@ void tst_BaseWindow::focusRectangleIsDotted()
     QVERIFY2(changes > second.width() / 2, qPrintable(QString::number(changes)));
 
     // Without the focus, no rectangle: the row's edge is the swatch's own colour.
-    form2.Button6->setFocus();
+    form2.Button6()->setFocus();
     const QImage unfocused = grid->viewport()->grab().toImage();
     QCOMPARE(unfocused.pixelColor(second.left() + 10, second.top()), QColor(0, 255, 0));
     form2.close();
@@ -731,8 +695,8 @@ void tst_BaseWindow::titleRowIsNeverDeleted()
     QCOMPARE(list.RowCount(), 3);
     QCOMPARE(list.currentRow(), 0);
     windows.viewBase([&] {
-        windows.form2.Button3->click();
-        windows.form2.Button1->click();
+        windows.form2.Button3()->click();
+        windows.form2.Button1()->click();
     });
     QCOMPARE(list.cellText(1, 0), QByteArrayView("\xCA\xEE\xE4")); // "Код"
     QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s, u"BBBBBB"_s }));
@@ -746,14 +710,14 @@ void tst_BaseWindow::deletingKeepsTheCurrentRowInView()
     writeBase(bytes);
     Windows windows;
     QVERIFY(windows.show());
-    BaseGrid *grid = windows.form2.StringGrid1;
+    BaseGrid *grid = windows.form2.StringGrid1();
     windows.viewBase([&] {
         grid->setCurrentIndex(grid->model()->index(59, 1));
         grid->scrollToTop();
-        windows.form2.Button3->click();
+        windows.form2.Button3()->click();
         QCOMPARE(windows.form2.baseList().currentRow(), 59);
         QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
 }
 
@@ -766,19 +730,19 @@ void tst_BaseWindow::painting()
     form2.baseList().setCurrentRow(1);
     form2.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form2));
-    BaseGrid *grid = form2.StringGrid1;
+    BaseGrid *grid = form2.StringGrid1();
     const QImage image = grid->grab().toImage();
     const QPoint origin = grid->viewport()->mapTo(grid, QPoint(0, 0));
     auto cell = [&](int column, int row) {
         return grid->visualRect(grid->model()->index(row - 1, column)).translated(origin);
     };
-    const QColor windowColour = grid->palette().color(QPalette::Base);
+    const QColor windowColor = grid->palette().color(QPalette::Base);
 
     QCOMPARE(pixelIn(image, cell(0, 1)), QColor(255, 0, 0));
     QCOMPARE(pixelIn(image, cell(0, 2)), QColor(0, 0, 255));     // lower case is read
     QCOMPARE(pixelIn(image, cell(0, 3)), QColor(18, 52, 5));     // blue pair is the single "5"
-    QCOMPARE(pixelIn(image, cell(0, 4)), windowColour);          // FF8: no blue pair
-    QCOMPARE(pixelIn(image, cell(0, 5)), windowColour);          // empty entry
+    QCOMPARE(pixelIn(image, cell(0, 4)), windowColor);           // FF8: no blue pair
+    QCOMPARE(pixelIn(image, cell(0, 5)), windowColor);           // empty entry
     QCOMPARE(pixelIn(image, cell(0, 6)), QColor(171, 205, 239)); // first six characters
 
     // Codes black on white, from the cell's very corner; the long one cut at the edge.
@@ -792,7 +756,7 @@ void tst_BaseWindow::painting()
     QVERIFY2(dark, "text starts at the cell's left edge");
     const int beyond = code.right() + 4;
     for (int y = code.top(); y <= code.bottom(); ++y)
-        QCOMPARE(image.pixelColor(beyond, y), windowColour);
+        QCOMPARE(image.pixelColor(beyond, y), windowColor);
 
     // The title row: white on grey.
     const QRect title = grid->horizontalHeader()->geometry();
@@ -815,7 +779,7 @@ void tst_BaseWindow::currentRowMarkedOnlyWhereTheSwatchFails()
     TForm2 &form2 = windows.form2;
     form2.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form2));
-    BaseGrid *grid = form2.StringGrid1;
+    BaseGrid *grid = form2.StringGrid1();
     const QPoint origin = grid->viewport()->mapTo(grid, QPoint(0, 0));
     const QRect failing = grid->visualRect(grid->model()->index(0, 0)).translated(origin);
     const QRect red = grid->visualRect(grid->model()->index(1, 0)).translated(origin);
@@ -856,9 +820,9 @@ void tst_BaseWindow::selectBringsEntryIntoEditor()
     connect(windows.form1.color, &LimitedEdit::changed, this,
         [&] { closedBeforeEditor = !windows.form2.isVisible(); });
     windows.viewBase([&] {
-        windows.form2.StringGrid1->setCurrentIndex(
-            windows.form2.StringGrid1->model()->index(row - 1, 1));
-        windows.form2.Button6->click();
+        windows.form2.StringGrid1()->setCurrentIndex(
+            windows.form2.StringGrid1()->model()->index(row - 1, 1));
+        windows.form2.Button6()->click();
     });
     QCOMPARE(windows.form1.color->text(), code);
     QCOMPARE(windows.form1.RBar->position(), red);
@@ -870,7 +834,7 @@ void tst_BaseWindow::doubleClickSelects()
     writeBase("111111\r\n222222\r\n333333\r\n");
     Windows windows;
     QVERIFY(windows.show());
-    BaseGrid *grid = windows.form2.StringGrid1;
+    BaseGrid *grid = windows.form2.StringGrid1();
     windows.viewBase([&] {
         const QRect third = grid->visualRect(grid->model()->index(2, 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
@@ -905,10 +869,10 @@ void tst_BaseWindow::titleRowDoubleClick()
     windows.form2.baseList().setCurrentRow(2);
     bool stayedOpen = false;
     windows.viewBase([&] {
-        QTest::mouseDClick(windows.form2.StringGrid1->horizontalHeader()->viewport(),
+        QTest::mouseDClick(windows.form2.StringGrid1()->horizontalHeader()->viewport(),
             Qt::MouseButton(button), {}, QPoint(20, 8));
         stayedOpen = windows.form2.isVisible();
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
     QTEST(!stayedOpen, "selects");
     QCOMPARE(windows.form1.color->text(), !stayedOpen ? u"222222"_s : u"000000"_s);
@@ -924,10 +888,10 @@ void tst_BaseWindow::emptyBaseMakesTitleRowCurrent()
     QVERIFY(!list.titleRowFixed());
     QCOMPARE(list.currentRow(), 0);
     windows.viewBase([&] {
-        QVERIFY(windows.form2.StringGrid1->horizontalHeader()->isHidden());
-        windows.form2.Button3->click(); // fewer than three rows: nothing
+        QVERIFY(windows.form2.StringGrid1()->horizontalHeader()->isHidden());
+        windows.form2.Button3()->click(); // fewer than three rows: nothing
         QCOMPARE(list.RowCount(), 1);
-        windows.form2.Button6->click();
+        windows.form2.Button6()->click();
     });
     QCOMPARE(windows.form1.color->text(), u"Код"_s);
     QCOMPARE(windows.form1.RBar->position(), 0);
@@ -941,9 +905,9 @@ void tst_BaseWindow::deleteRules()
     BaseList &list = windows.form2.baseList();
     TForm2 &form2 = windows.form2;
     windows.viewBase([&] {
-        form2.Button3->click(); // the only entry stays
+        form2.Button3()->click(); // the only entry stays
         QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s }));
-        form2.Button1->click();
+        form2.Button1()->click();
     });
 
     for (const char *code : { "BBBBBB", "CCCCCC" }) {
@@ -952,18 +916,18 @@ void tst_BaseWindow::deleteRules()
     }
     windows.viewBase([&] {
         // Deleting the first of three moves the others up; the next one is current.
-        form2.StringGrid1->setCurrentIndex(form2.StringGrid1->model()->index(0, 0));
-        form2.Button3->click();
+        form2.StringGrid1()->setCurrentIndex(form2.StringGrid1()->model()->index(0, 0));
+        form2.Button3()->click();
         QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s, u"CCCCCC"_s }));
         QCOMPARE(list.currentRow(), 1);
-        QCOMPARE(form2.StringGrid1->currentIndex().row(), 0);
+        QCOMPARE(form2.StringGrid1()->currentIndex().row(), 0);
         // Deleting the last row makes the new last row current.
-        form2.StringGrid1->setCurrentIndex(form2.StringGrid1->model()->index(1, 0));
-        form2.Button3->click();
+        form2.StringGrid1()->setCurrentIndex(form2.StringGrid1()->model()->index(1, 0));
+        form2.Button3()->click();
         QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s }));
         QCOMPARE(list.currentRow(), 1);
-        QCOMPARE(form2.StringGrid1->model()->rowCount(), 1);
-        form2.Button1->click();
+        QCOMPARE(form2.StringGrid1()->model()->rowCount(), 1);
+        form2.Button1()->click();
     });
     QCOMPARE(readBase(), QByteArray("AAAAAA\r\n")); // closing the window never saves
 }
@@ -976,22 +940,22 @@ void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
     windows.form1.color->setText(u"BBBBBB"_s);
     windows.form1.N4->trigger();
     windows.viewBase([&] {
-        windows.form2.Button2->click();
+        windows.form2.Button2()->click();
         QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
 
         // A folder in the file's place: the box names the error, the window stays open.
         removeBase();
         QVERIFY(QDir().mkdir(basePath()));
         ModalAnswerer answerer;
-        windows.form2.Button2->click();
+        windows.form2.Button2()->click();
         QCOMPARE(answerer.texts(), QStringList({ u"File access denied."_s }));
         QVERIFY(windows.form2.isVisible());
         QDir().rmdir(basePath());
 
         // Saving on request creates a missing file.
-        windows.form2.Button2->click();
+        windows.form2.Button2()->click();
         QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
-        windows.form2.Button1->click();
+        windows.form2.Button1()->click();
     });
 }
 

@@ -1,7 +1,7 @@
-#include "Failure.h"
-#include "IntegerText.h"
-#include "unitColor2Hex.h"
-#include "unitHEX2Color.h"
+#include "codes/Failure.h"
+#include "codes/IntegerText.h"
+#include "codes/unitColor2Hex.h"
+#include "codes/unitHEX2Color.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The colour base of a run against its file: what a save writes by each rule, a failed load,
 // and how this run's changes merge into a file that another copy has changed.
-#include "BaseEntries.h"
-#include "BaseFile.h"
-#include "BaseList.h"
-#include "ColorBase.h"
-#include "FileLayerDoubles.h"
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
+#include "base/ColorBase.h"
+#include "tests/support/BaseEntries.h"
+#include "tests/support/FileLayerDoubles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

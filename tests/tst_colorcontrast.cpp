@@ -1,5 +1,5 @@
 // Contrast between colours, and fixed text colours kept readable on dark backgrounds.
-#include "ColorContrast.h"
+#include "controls/ColorContrast.h"
 
 #include <QTest>
 
@@ -11,8 +11,8 @@ class tst_ColorContrast : public QObject {
 private Q_SLOTS:
     void luminanceAndContrast_data();
     void luminanceAndContrast();
-    void lightBackgroundKeepsTheColour_data();
-    void lightBackgroundKeepsTheColour();
+    void lightBackgroundKeepsTheColor_data();
+    void lightBackgroundKeepsTheColor();
     void darkBackgroundKeepsHueAndReaches45_data();
     void darkBackgroundKeepsHueAndReaches45();
     void blackOrWhiteStandsOut_data();
@@ -65,20 +65,20 @@ void addTextsOn(std::initializer_list<QColor> backgrounds)
         { "maroon", QColor(128, 0, 0) }, { "green", QColor(0, 128, 0) },
         { "navy", QColor(0, 0, 128) }, { "white", QColor(Qt::white) } };
     for (const QColor &background : backgrounds) {
-        for (const auto &[name, colour] : texts)
-            QTest::addRow("%s on %s", name, qPrintable(background.name())) << colour << background;
+        for (const auto &[name, color] : texts)
+            QTest::addRow("%s on %s", name, qPrintable(background.name())) << color << background;
     }
 }
 
 } // namespace
 
-void tst_ColorContrast::lightBackgroundKeepsTheColour_data()
+void tst_ColorContrast::lightBackgroundKeepsTheColor_data()
 {
     addTextsOn({ QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0xf0, 0xf0, 0xf0),
         QColor(0xc8, 0xc8, 0xc8) });
 }
 
-void tst_ColorContrast::lightBackgroundKeepsTheColour()
+void tst_ColorContrast::lightBackgroundKeepsTheColor()
 {
     QFETCH(QColor, designed);
     QFETCH(QColor, background);
@@ -117,7 +117,7 @@ void tst_ColorContrast::darkBackgroundKeepsHueAndReaches45()
 
 void tst_ColorContrast::blackOrWhiteStandsOut_data()
 {
-    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QColor>("color");
     QTest::addColumn<QColor>("expected");
 
     QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white);
@@ -130,12 +130,12 @@ void tst_ColorContrast::blackOrWhiteStandsOut_data()
 
 void tst_ColorContrast::blackOrWhiteStandsOut()
 {
-    QFETCH(QColor, colour);
+    QFETCH(QColor, color);
     QFETCH(QColor, expected);
-    const QColor cue = blackOrWhiteAgainst(colour);
+    const QColor cue = blackOrWhiteAgainst(color);
     QCOMPARE(cue, expected);
     // Whatever the colour, one of the two reaches the square root of 21.
-    QVERIFY(contrastRatio(cue, colour) >= 4.58);
+    QVERIFY(contrastRatio(cue, color) >= 4.58);
 }
 
 QTEST_APPLESS_MAIN(tst_ColorContrast)

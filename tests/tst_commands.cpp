@@ -1,10 +1,11 @@
 // The code field's commands: the key preview, copying, pasting, its popup menu and the hints.
-#include "ColorSwatch.h"
-#include "CopyCases.h"
-#include "Hint.h"
-#include "LimitedEdit.h"
-#include "TrackBar.h"
-#include "Unit1.h"
+#include "controls/ColorSwatch.h"
+#include "controls/Hint.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/CopyCases.h"
+#include "tests/support/Windows.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +57,7 @@ private:
     void rightClick(QWidget *widget, QPoint at);
     void closePopup();
 
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
 };
 
@@ -64,16 +68,15 @@ void tst_Commands::initTestCase()
 
 void tst_Commands::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    QVERIFY(windows->showActive());
 }
 
 void tst_Commands::cleanup()
 {
     closePopup();
-    delete form;
+    windows.reset();
     form = nullptr;
 }
 

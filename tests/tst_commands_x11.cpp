@@ -1,10 +1,11 @@
 // The code field's commands under X: the clipboard seen by other programs, real typing, the
 // context-menu key, a real right click and the hints.
-#include "CopyCases.h"
-#include "LimitedEdit.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "XTools.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/CopyCases.h"
+#include "tests/support/Windows.h"
+#include "tests/support/XTools.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -12,7 +13,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+
 #include <QToolTip>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void middleClickPasteRespectsLimit();
 
 private:
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
 };
 
@@ -56,15 +60,15 @@ void tst_CommandsX11::initTestCase()
 
 void tst_CommandsX11::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    QVERIFY(showActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    QVERIFY(windows->showActive());
 }
 
 void tst_CommandsX11::cleanup()
 {
     form->PopupMenu1->hide();
-    delete form;
+    windows.reset();
     form = nullptr;
 }
 

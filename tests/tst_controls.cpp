@@ -1,20 +1,27 @@
 // The control behaviour the editor's synchronisation is built on.
-#include "ColorContrast.h"
-#include "ColorSwatch.h"
-#include "ErrorBox.h"
-#include "Failure.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "QtStartup.h"
-#include "TextColor.h"
-#include "TrackBar.h"
+#include "codes/Failure.h"
+#include "controls/ColorContrast.h"
+#include "controls/ColorSwatch.h"
+#include "controls/ErrorBox.h"
+#include "controls/KeyPreview.h"
+#include "controls/LimitedEdit.h"
+#include "controls/MenuShortcuts.h"
+#include "controls/ModalCapture.h"
+#include "controls/QtStartup.h"
+#include "controls/TextColor.h"
+#include "controls/TrackBar.h"
+#include "tests/support/ModalAnswerer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +31,8 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 class tst_Controls : public QObject {
     Q_OBJECT
@@ -45,6 +54,8 @@ private Q_SLOTS:
     void editStockMenuPasteRespectsLimit_data();
     void editStockMenuPasteRespectsLimit();
     void editRefusesDrops();
+    void editPopupMenuTakesThePlaceOfTheStockMenu_data();
+    void editPopupMenuTakesThePlaceOfTheStockMenu();
 
     void trackBarSetPositionClampsAndNotifiesOnChange_data();
     void trackBarSetPositionClampsAndNotifiesOnChange();
@@ -56,15 +67,23 @@ private Q_SLOTS:
     void trackBarDragNotifiesEvenInPlace();
     void trackBarLetsGoOfAPressAModalWindowInterrupts();
 
-    void swatchKeepsAndPaintsItsColour();
-    void swatchShowsFocusWithoutChangingItsColour_data();
-    void swatchShowsFocusWithoutChangingItsColour();
+    void swatchKeepsAndPaintsItsColor();
+    void swatchShowsFocusWithoutChangingItsColor_data();
+    void swatchShowsFocusWithoutChangingItsColor();
 
     void readableTextColorFollowsThePalette();
 
     void errorBoxText_data();
     void errorBoxText();
     void guardShowsFailureAndReleasesGrab();
+
+    void keyPreviewChangesTypedCharacters_data();
+    void keyPreviewChangesTypedCharacters();
+    void keyPreviewFailureKeepsTheCharacter();
+    void menuShortcutsNeverReachAControl_data();
+    void menuShortcutsNeverReachAControl();
+    void modalWindowEndsGrabsAndPresses_data();
+    void modalWindowEndsGrabsAndPresses();
 };
 
 namespace {
@@ -86,6 +105,34 @@ void placeSelection(LimitedEdit *edit, int start, int length)
     else
         edit->setCursorPosition(start);
 }
+
+// The key presses a widget receives, but for Ctrl alone: key, modifiers and text.
+class KeyRecorder : public QObject {
+public:
+    explicit KeyRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    QStringList keys;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // QTest presses the modifiers on their own before the key.
+        if (key->key() != Qt::Key_Control)
+            keys << QKeySequence(key->keyCombination()).toString() + u' ' + key->text();
+        return false;
+    }
+};
+
+// A widget that counts how often a modal window had it let go.
+class Interruptible : public QWidget, public ModalInterruptible {
+public:
+    using QWidget::QWidget;
+    void interruptedByModal() override { ++interruptions; }
+    int interruptions = 0;
+};
 
 } // namespace
 
@@ -361,6 +408,54 @@ void tst_Controls::editRefusesDrops()
     QVERIFY(!edit.acceptDrops());
 }
 
+void tst_Controls::editPopupMenuTakesThePlaceOfTheStockMenu_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("fromKeyboard");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("right click, focus elsewhere: all selected") << false << false << "1F40C0";
+    QTest::newRow("right click, focus here: the caret stays") << true << false << "";
+    QTest::newRow("context-menu key: at the top left corner") << true << true << "";
+}
+
+void tst_Controls::editPopupMenuTakesThePlaceOfTheStockMenu()
+{
+    QFETCH(bool, focused);
+    QFETCH(bool, fromKeyboard);
+    QFETCH(QString, selected);
+
+    QWidget window;
+    window.resize(200, 80);
+    auto *other = new LimitedEdit(&window);
+    LimitedEdit *edit = makeEdit(window, 6, QStringLiteral("1F40C0"));
+    edit->move(0, 40);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Вставить"));
+    edit->setPopupMenu(&menu);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setCursorPosition(2);
+    if (!focused)
+        other->setFocus();
+
+    const QPoint at(20, 10);
+    if (fromKeyboard) {
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(window.windowHandle(), &key);
+    } else {
+        // Through the window, as the platform sends it: the press moves the focus first.
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, edit->mapTo(&window, at));
+    }
+    QTRY_VERIFY(menu.isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), &menu);
+    QCOMPARE(menu.pos(), edit->mapToGlobal(fromKeyboard ? QPoint(0, 0) : at));
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), selected);
+    if (selected.isEmpty())
+        QCOMPARE(edit->cursorPosition(), 2);
+    menu.hide();
+}
+
 void tst_Controls::trackBarSetPositionClampsAndNotifiesOnChange_data()
 {
     QTest::addColumn<int>("start");
@@ -535,7 +630,7 @@ void tst_Controls::trackBarLetsGoOfAPressAModalWindowInterrupts()
     QVERIFY(steps > 2);
 }
 
-void tst_Controls::swatchKeepsAndPaintsItsColour()
+void tst_Controls::swatchKeepsAndPaintsItsColor()
 {
     ColorSwatch swatch;
     swatch.resize(20, 10);
@@ -546,9 +641,9 @@ void tst_Controls::swatchKeepsAndPaintsItsColour()
     QCOMPARE(picture.pixelColor(10, 5), QColor(200, 128, 0));
 }
 
-void tst_Controls::swatchShowsFocusWithoutChangingItsColour_data()
+void tst_Controls::swatchShowsFocusWithoutChangingItsColor_data()
 {
-    QTest::addColumn<ColorValue>("colour");
+    QTest::addColumn<ColorValue>("color");
     QTest::newRow("black") << RGB(0, 0, 0);
     QTest::newRow("white") << RGB(255, 255, 255);
     QTest::newRow("mid grey") << RGB(128, 128, 128);
@@ -556,16 +651,16 @@ void tst_Controls::swatchShowsFocusWithoutChangingItsColour_data()
     QTest::newRow("lime") << RGB(0, 255, 0);
 }
 
-void tst_Controls::swatchShowsFocusWithoutChangingItsColour()
+void tst_Controls::swatchShowsFocusWithoutChangingItsColor()
 {
-    QFETCH(ColorValue, colour);
-    const QColor fill = toQColor(colour);
+    QFETCH(ColorValue, color);
+    const QColor fill = toQColor(color);
 
     QWidget window;
     auto *swatch = new ColorSwatch(&window);
     swatch->setGeometry(10, 10, 111, 45);
     swatch->setFocusPolicy(Qt::StrongFocus);
-    swatch->setColor(colour);
+    swatch->setColor(color);
     auto *other = new LimitedEdit(&window);
     other->move(10, 60);
     window.show();
@@ -605,7 +700,7 @@ void tst_Controls::swatchShowsFocusWithoutChangingItsColour()
     // Dotted: about every other pixel of the ring.
     QVERIFY2(cuePixels * 3 > ringPixels && cuePixels * 3 < ringPixels * 2,
         qPrintable(QStringLiteral("%1 of %2").arg(cuePixels).arg(ringPixels)));
-    QCOMPARE(swatch->color(), colour);
+    QCOMPARE(swatch->color(), color);
 
     other->setFocus();
     QCOMPARE(pixels(), unfocused);
@@ -723,6 +818,172 @@ void tst_Controls::guardShowsFailureAndReleasesGrab()
 
     runGuarded([] { throw std::runtime_error("out of order"); });
     QCOMPARE(answerer.texts().last(), QStringLiteral("out of order."));
+}
+
+void tst_Controls::keyPreviewChangesTypedCharacters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("inputMethod");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("received");
+
+    QTest::newRow("typed x becomes y")
+        << "axb" << false << "ayb" << QStringList({ u"A a"_s, u"X y"_s, u"B b"_s });
+    QTest::newRow("other keys pass")
+        << "ab" << false << "ab" << QStringList({ u"A a"_s, u"B b"_s });
+    QTest::newRow("input method commit") << "xxa" << true << "yya" << QStringList();
+}
+
+void tst_Controls::keyPreviewChangesTypedCharacters()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, inputMethod);
+
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QString());
+    QStringList previewed;
+    new KeyPreview(&window, [&](QChar &key) {
+        previewed << QString(key);
+        if (key == u'x')
+            key = u'y';
+    });
+    KeyRecorder recorder(edit);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    if (inputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QCoreApplication::sendEvent(edit, &commit);
+    } else {
+        QTest::keyClicks(edit, typed);
+    }
+    QTEST(edit->text(), "shown");
+    // The control receives the key as typed, with the text the preview gave it.
+    QTEST(recorder.keys, "received");
+    QCOMPARE(previewed.join(QString()), typed);
+
+    // Another window's controls keep what is typed.
+    QWidget another;
+    LimitedEdit *outside = makeEdit(another, 6, QString());
+    QVERIFY(QTest::qWaitForWindowActive(&another));
+    QTest::keyClicks(outside, QStringLiteral("xx"));
+    QCOMPARE(outside->text(), QStringLiteral("xx"));
+}
+
+void tst_Controls::keyPreviewFailureKeepsTheCharacter()
+{
+    QWidget window;
+    LimitedEdit *edit = makeEdit(window, 6, QString());
+    new KeyPreview(&window, [](QChar &key) {
+        if (key == u'x')
+            throw Failure(QStringLiteral("Boom"));
+        key = key.toUpper();
+    });
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ModalAnswerer answerer;
+    QTest::keyClicks(edit, QStringLiteral("axb"));
+    QCOMPARE(answerer.texts(), QStringList({ u"Boom."_s }));
+    QCOMPARE(edit->text(), QStringLiteral("AxB"));
+}
+
+void tst_Controls::menuShortcutsNeverReachAControl_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("triggered");
+
+    QTest::newRow("enabled item takes its key") << true << 1;
+    QTest::newRow("disabled item keeps its key") << false << 0;
+}
+
+void tst_Controls::menuShortcutsNeverReachAControl()
+{
+    QFETCH(bool, enabled);
+
+    QMainWindow window;
+    auto *edit = new LimitedEdit;
+    window.setCentralWidget(edit);
+    QMenu *top = window.menuBar()->addMenu(QStringLiteral("Меню"));
+    QMenu *sub = top->addMenu(QStringLiteral("База цветов"));
+    QAction *add = sub->addAction(QStringLiteral("Добавить текущий"));
+    add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    add->setEnabled(enabled);
+    sub->menuAction()->setEnabled(enabled);
+    QSignalSpy triggered(add, &QAction::triggered);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->setText(QStringLiteral("123456"));
+    edit->setCursorPosition(0);
+
+    // Without the guard, the key of a disabled item goes on to the focused control.
+    KeyRecorder recorder(edit);
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(recorder.keys.size(), enabled ? 0 : 1);
+    edit->setText(QStringLiteral("123456"));
+    edit->setCursorPosition(0);
+    triggered.clear();
+    recorder.keys.clear();
+
+    new MenuShortcuts(window.menuBar());
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    QTEST(int(triggered.size()), "triggered");
+    QCOMPARE(recorder.keys, QStringList());
+    QCOMPARE(edit->text(), QStringLiteral("123456"));
+    QCOMPARE(edit->cursorPosition(), 0);
+    // A key no item bears still reaches the control.
+    QTest::keyClick(edit, Qt::Key_End);
+    QCOMPARE(edit->cursorPosition(), 6);
+}
+
+void tst_Controls::modalWindowEndsGrabsAndPresses_data()
+{
+    QTest::addColumn<bool>("modal");
+    QTest::newRow("modal box") << true;
+    QTest::newRow("window that is not modal") << false;
+}
+
+void tst_Controls::modalWindowEndsGrabsAndPresses()
+{
+    QFETCH(bool, modal);
+
+    ModalCaptureGuard guard;
+    QWidget window;
+    auto *grabber = new QWidget(&window);
+    auto *bar = new TrackBar(&window);
+    bar->setRange(0, 255);
+    bar->setGeometry(0, 40, 166, 25);
+    auto *other = new Interruptible(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    grabber->grabMouse();
+    grabber->grabKeyboard();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(4, 12));
+    QVERIFY(bar->isSliderDown());
+
+    bool grabbedWhileShown = true;
+    bool heldWhileShown = true;
+    QWidget box;
+    if (modal) {
+        ModalAnswerer answerer([&](QWidget *shown) {
+            grabbedWhileShown = QWidget::mouseGrabber() || QWidget::keyboardGrabber();
+            heldWhileShown = bar->isSliderDown();
+            static_cast<QMessageBox *>(shown)->buttons().constFirst()->click();
+        });
+        QMessageBox::information(nullptr, QStringLiteral("Tintora"), QStringLiteral("Boom"));
+        QCOMPARE(answerer.boxes().size(), 1);
+    } else {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        grabbedWhileShown
+            = QWidget::mouseGrabber() == grabber && QWidget::keyboardGrabber() == grabber;
+        heldWhileShown = bar->isSliderDown();
+    }
+    QCOMPARE(grabbedWhileShown, !modal);
+    QCOMPARE(heldWhileShown, !modal);
+    QCOMPARE(other->interruptions, modal ? 1 : 0);
+    grabber->releaseMouse();
+    grabber->releaseKeyboard();
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(4, 12));
 }
 
 QTEST_MAIN(tst_Controls)

@@ -1,10 +1,11 @@
 // The windows under a real window manager (openbox): where the frames sit, the title,
 // closing from the frame, the modal base window and the fixed size.
-#include "ColorSwatch.h"
-#include "LimitedEdit.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "XTools.h"
+#include "base/Unit2.h"
+#include "controls/ColorSwatch.h"
+#include "controls/LimitedEdit.h"
+#include "editor/Unit1.h"
+#include "tests/support/Windows.h"
+#include "tests/support/XTools.h"
 
 #include <QColorDialog>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -143,6 +145,7 @@ private Q_SLOTS:
 private:
     bool showFramed();
 
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
     TForm2 *form2 = nullptr;
 };
@@ -161,17 +164,15 @@ void tst_DesktopX11::init()
     QVERIFY(base.open(QIODevice::WriteOnly));
     QCOMPARE(base.write("FF0000\r\n"), 8);
     base.close();
-    form = new TForm1;
-    Form1 = form;
-    form2 = new TForm2;
-    Form2 = form2;
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    form2 = &windows->form2;
 }
 
 void tst_DesktopX11::cleanup()
 {
-    delete form2;
+    windows.reset();
     form2 = nullptr;
-    delete form;
     form = nullptr;
     QFile::remove(basePath());
 }

@@ -1,8 +1,8 @@
 // The install: where the files go, the launcher link, the colour base an install creates and
 // keeps, the desktop entry and metainfo as the desktop's own tools check them, and icon files
 // that show the window icon.
-#include "Glyphs.h"
-#include "InstallTools.h"
+#include "editor/Glyphs.h"
+#include "tests/support/InstallTools.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 // The installed program under X: started by the launcher on the path, its window carries the
 // class its desktop entry names, and its colour base beside the real executable works.
-#include "InstallTools.h"
+#include "tests/support/InstallTools.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,11 +1,12 @@
 // The main window's make-up: controls, menus, about box, focus and closing.
-#include "ColorContrast.h"
-#include "ColorSwatch.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/Unit2.h"
+#include "controls/ColorContrast.h"
+#include "controls/ColorSwatch.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -37,13 +40,16 @@ private Q_SLOTS:
     void accessibleNames();
     void menus();
     void menuShortcutsNeverReachTheEdit();
+    void aboutBox_data();
     void aboutBox();
+    void exitClosesFromAnywhere_data();
     void exitClosesFromAnywhere();
     void iconShowsNineSquares();
-    void ourTextColoursOnLightAndDarkPalettes_data();
-    void ourTextColoursOnLightAndDarkPalettes();
+    void ourTextColorsOnLightAndDarkPalettes_data();
+    void ourTextColorsOnLightAndDarkPalettes();
 
 private:
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
     TForm2 *form2 = nullptr;
 };
@@ -55,19 +61,16 @@ void tst_MainWindow::initTestCase()
 
 void tst_MainWindow::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    form2 = new TForm2;
-    Form2 = form2;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    form2 = &windows->form2;
+    QVERIFY(windows->showActive());
 }
 
 void tst_MainWindow::cleanup()
 {
-    delete form2;
+    windows.reset();
     form2 = nullptr;
-    delete form;
     form = nullptr;
 }
 
@@ -127,11 +130,11 @@ void tst_MainWindow::controlSettings()
     QCOMPARE(form->color->text(), QStringLiteral("000000"));
     const std::pair<LimitedEdit *, QColor> fields[] = { { form->REdit, QColor(128, 0, 0) },
         { form->GEdit, QColor(0, 128, 0) }, { form->BEdit, QColor(0, 0, 128) } };
-    for (const auto &[edit, colour] : fields) {
+    for (const auto &[edit, color] : fields) {
         QVERIFY(edit->font().bold());
         QCOMPARE(edit->lengthLimit(), 3);
         QCOMPARE(edit->text(), QStringLiteral("0"));
-        QCOMPARE(edit->palette().color(QPalette::Text), colour);
+        QCOMPARE(edit->palette().color(QPalette::Text), color);
     }
     for (const TrackBar *bar : { form->RBar, form->GBar, form->BBar }) {
         QCOMPARE(bar->minimum(), 0);
@@ -236,45 +239,58 @@ void tst_MainWindow::menuShortcutsNeverReachTheEdit()
     QCOMPARE(form->color->cursorPosition(), 0);
 }
 
+void tst_MainWindow::aboutBox_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("Esc") << Qt::Key_Escape;
+}
+
 void tst_MainWindow::aboutBox()
 {
-    const QList<Qt::Key> closingKeys = { Qt::Key_Return, Qt::Key_Escape };
-    for (Qt::Key key : closingKeys) {
-        bool closedByKey = false;
-        QStringList buttons;
-        ModalAnswerer answerer([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            for (QAbstractButton *button : box->buttons())
-                buttons << button->text().remove(u'&');
-            QTest::keyClick(box, key);
-            closedByKey = !box->isVisible();
-        });
-        form->About1->trigger();
-        QCOMPARE(answerer.boxes().size(), 1);
-        const ShownBox box = answerer.boxes().constFirst();
-        QCOMPARE(box.title, QStringLiteral("Tintora"));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
-        const QStringList lines = box.text.split(u'\n');
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("Tintora 1.6"));
-        QCOMPARE(lines[1], QStringLiteral("Бесплатная утилита"));
-        QVERIFY(lines[2].startsWith(QStringLiteral("Web: http")));
-        QCOMPARE(buttons.size(), 1);
-        QCOMPARE(buttons, QStringList({ QStringLiteral("OK") }));
-        QVERIFY(closedByKey);
-    }
+    QFETCH(Qt::Key, key);
+
+    bool closedByKey = false;
+    QStringList buttons;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text().remove(u'&');
+        QTest::keyClick(box, key);
+        closedByKey = !box->isVisible();
+    });
+    form->About1->trigger();
+    QCOMPARE(answerer.boxes().size(), 1);
+    const ShownBox box = answerer.boxes().constFirst();
+    QCOMPARE(box.title, QStringLiteral("Tintora"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    const QStringList lines = box.text.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Tintora 1.6"));
+    QCOMPARE(lines[1], QStringLiteral("Бесплатная утилита"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("Web: http")));
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons, QStringList({ QStringLiteral("OK") }));
+    QVERIFY(closedByKey);
+}
+
+void tst_MainWindow::exitClosesFromAnywhere_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("code field") << "color";
+    QTest::newRow("green slider") << "GBar";
+    QTest::newRow("blue field") << "BEdit";
 }
 
 void tst_MainWindow::exitClosesFromAnywhere()
 {
-    for (QWidget *focus : { static_cast<QWidget *>(form->color), static_cast<QWidget *>(form->GBar),
-             static_cast<QWidget *>(form->BEdit) }) {
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form));
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_F2);
-        QVERIFY(!form->isVisible());
-    }
+    QFETCH(QString, focus);
+
+    auto *widget = form->findChild<QWidget *>(focus);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_F2);
+    QVERIFY(!form->isVisible());
 }
 
 void tst_MainWindow::iconShowsNineSquares()
@@ -300,7 +316,7 @@ namespace {
 QPalette darkerPalette()
 {
     QPalette palette = QApplication::style()->standardPalette();
-    const std::pair<QPalette::ColorRole, QColor> colours[] = {
+    const std::pair<QPalette::ColorRole, QColor> colors[] = {
         { QPalette::Window, QColor(0x22, 0x20, 0x20) },
         { QPalette::WindowText, Qt::white },
         { QPalette::Base, QColor(0x3d, 0x3d, 0x3d) },
@@ -308,8 +324,8 @@ QPalette darkerPalette()
         { QPalette::Button, QColor(0x42, 0x42, 0x45) },
         { QPalette::ButtonText, Qt::white },
     };
-    for (const auto &[role, colour] : colours)
-        palette.setColor(role, colour);
+    for (const auto &[role, color] : colors)
+        palette.setColor(role, color);
     return palette;
 }
 
@@ -319,7 +335,7 @@ struct OurText {
     QColor designed;
 };
 
-QList<OurText> ourColouredTexts(TForm1 *form)
+QList<OurText> ourColoredTexts(TForm1 *form)
 {
     const QColor maroon(128, 0, 0);
     const QColor green(0, 128, 0);
@@ -338,7 +354,7 @@ QList<OurText> ourColouredTexts(TForm1 *form)
 
 } // namespace
 
-void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes_data()
+void tst_MainWindow::ourTextColorsOnLightAndDarkPalettes_data()
 {
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<bool>("dark");
@@ -351,7 +367,7 @@ void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes_data()
     QTest::newRow("black") << black << true;
 }
 
-void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes()
+void tst_MainWindow::ourTextColorsOnLightAndDarkPalettes()
 {
     QFETCH(QPalette, palette);
     QFETCH(bool, dark);
@@ -359,19 +375,19 @@ void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes()
     const QPalette original = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
     const auto check = [&](TForm1 *shown) {
-        for (const OurText &text : ourColouredTexts(shown)) {
+        for (const OurText &text : ourColoredTexts(shown)) {
             const QPalette &used = text.widget->palette();
-            const QColor colour = used.color(text.role);
+            const QColor color = used.color(text.role);
             const QColor background = used.color(text.widget->backgroundRole());
             const QByteArray what = text.widget->objectName().toLatin1() + ' '
-                + colour.name().toLatin1() + " on " + background.name().toLatin1();
+                + color.name().toLatin1() + " on " + background.name().toLatin1();
             QCOMPARE(background, palette.color(text.widget->backgroundRole()));
             if (!dark) {
-                QVERIFY2(colour == text.designed, what.constData());
+                QVERIFY2(color == text.designed, what.constData());
                 continue;
             }
-            QVERIFY2(contrastRatio(colour, background) >= ReadableContrast, what.constData());
-            const QColor hsl = colour.toHsl();
+            QVERIFY2(contrastRatio(color, background) >= ReadableContrast, what.constData());
+            const QColor hsl = color.toHsl();
             if (text.designed.hslSaturation() == 0) {
                 QVERIFY2(hsl.hslSaturation() == 0, what.constData());
             } else {
@@ -400,7 +416,7 @@ void tst_MainWindow::ourTextColoursOnLightAndDarkPalettes()
     // And back.
     QApplication::setPalette(original);
     QTRY_COMPARE(form->Label2->palette().color(QPalette::Window), original.color(QPalette::Window));
-    for (const OurText &text : ourColouredTexts(form))
+    for (const OurText &text : ourColoredTexts(form))
         QCOMPARE(text.widget->palette().color(text.role), text.designed);
 }
 

@@ -1,9 +1,10 @@
 // The window on a dark desktop: qt6ct's "darker" scheme with Fusion, on a real X server,
 // read back from the screen.
-#include "ColorContrast.h"
-#include "LimitedEdit.h"
-#include "Unit1.h"
-#include "XTools.h"
+#include "controls/ColorContrast.h"
+#include "controls/LimitedEdit.h"
+#include "editor/Unit1.h"
+#include "tests/support/Windows.h"
+#include "tests/support/XTools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void ourTextsReadOnTheScreen();
 
 private:
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
 };
 
@@ -72,9 +76,9 @@ void tst_PaletteX11::initTestCase()
 
 void tst_PaletteX11::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    QVERIFY(showActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    QVERIFY(windows->showActive());
     // Three digits in each component field give their text more pixels to read.
     form->color->setText(QStringLiteral("FFFFFF"));
     QTest::qWait(100);
@@ -82,7 +86,7 @@ void tst_PaletteX11::init()
 
 void tst_PaletteX11::cleanup()
 {
-    delete form;
+    windows.reset();
     form = nullptr;
 }
 

@@ -1,17 +1,18 @@
 // Picking from the preview: the colour dialog and sampling the screen with the right button.
-#include "ColorDialog.h"
-#include "ColorSwatch.h"
-#include "ErrorBox.h"
-#include "Failure.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "PixelSource.h"
-#include "QtStartup.h"
-#include "SystemColors.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "unitColor2Hex.h"
+#include "base/Unit2.h"
+#include "codes/Failure.h"
+#include "codes/unitColor2Hex.h"
+#include "controls/ColorDialog.h"
+#include "controls/ColorSwatch.h"
+#include "controls/ErrorBox.h"
+#include "controls/LimitedEdit.h"
+#include "controls/PixelSource.h"
+#include "controls/QtStartup.h"
+#include "controls/SystemColors.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -22,6 +23,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -57,13 +60,7 @@ struct DialogVisit {
     QList<QColor> customColors;
 };
 
-QString codeFor(ColorValue value)
-{
-    const ColorValue resolved = resolveColor(value);
-    return Color2Hex(redOf(resolved), greenOf(resolved), blueOf(resolved));
-}
-
-QColorDialog *colourDialogOf(QWidget *modal)
+QColorDialog *colorDialogOf(QWidget *modal)
 {
     return qobject_cast<QColorDialog *>(modal);
 }
@@ -75,9 +72,9 @@ void clickDialogButton(QColorDialog *dialog, QDialogButtonBox::StandardButton wh
 
 // The dialog's own "Add to Custom Colors" button: puts the current colour into the next
 // custom slot, as a user defining a custom colour does.
-void addCustomColour(QColorDialog *dialog, const QColor &colour)
+void addCustomColor(QColorDialog *dialog, const QColor &color)
 {
-    dialog->setCurrentColor(colour);
+    dialog->setCurrentColor(color);
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
         if (button->text().remove(u'&') == u"Add to Custom Colors") {
             button->click();
@@ -101,24 +98,24 @@ private Q_SLOTS:
     void rightDragSamplesEveryMove();
     void sampleReadsCursorOnceAndPixelTwice();
     void moveWithoutRightPressChangesNothing();
-    void releaseEndsSamplingAndLastColourStays();
+    void releaseEndsSamplingAndLastColorStays();
     void otherButtonsNeitherStartNorEndSampling_data();
     void otherButtonsNeitherStartNorEndSampling();
     void unreadablePixelIsUsedAsItComes_data();
     void unreadablePixelIsUsedAsItComes();
-    void systemColourResolves_data();
-    void systemColourResolves();
+    void systemColorResolves_data();
+    void systemColorResolves();
     void modalWindowEndsSampling_data();
     void modalWindowEndsSampling();
     void rightPressOpensNoContextMenu();
 
     void dialogOkWritesUpperCaseCode();
     void dialogCancelChangesNothing();
-    void dialogStartsOnResolvedPreviewColour_data();
-    void dialogStartsOnResolvedPreviewColour();
+    void dialogStartsOnResolvedPreviewColor_data();
+    void dialogStartsOnResolvedPreviewColor();
     void dialogPlacement();
-    void customColoursKeptOnlyOnOk();
-    void colourDialogWritesNoSettingsFile();
+    void customColorsKeptOnlyOnOk();
+    void colorDialogWritesNoSettingsFile();
 
 private:
     QPoint inWindow(QPoint inPreview) const;
@@ -126,8 +123,8 @@ private:
     void moveTo(QPoint at);
     void releaseRight(QPoint at);
     DialogVisit openDialog(const std::function<void(QColorDialog *)> &answer);
-    void expectState(const QString &code, int red, int green, int blue);
 
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
     FakePixels *pixels = nullptr;
 };
@@ -142,18 +139,17 @@ void tst_Picking::initTestCase()
 
 void tst_Picking::init()
 {
-    form = new TForm1;
-    Form1 = form;
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
     auto fake = std::make_unique<FakePixels>();
     pixels = fake.get();
     form->setPixelSource(std::move(fake));
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(windows->showActive());
 }
 
 void tst_Picking::cleanup()
 {
-    delete form;
+    windows.reset();
     form = nullptr;
     QVERIFY(!QWidget::mouseGrabber());
 }
@@ -184,7 +180,7 @@ DialogVisit tst_Picking::openDialog(const std::function<void(QColorDialog *)> &a
 {
     DialogVisit visit;
     ModalAnswerer answerer([&](QWidget *modal) {
-        QColorDialog *dialog = colourDialogOf(modal);
+        QColorDialog *dialog = colorDialogOf(modal);
         if (!dialog)
             return;
         visit.initial = dialog->currentColor();
@@ -198,17 +194,6 @@ DialogVisit tst_Picking::openDialog(const std::function<void(QColorDialog *)> &a
     });
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow(QPoint(30, 20)));
     return visit;
-}
-
-void tst_Picking::expectState(const QString &code, int red, int green, int blue)
-{
-    QCOMPARE(form->color->text(), code);
-    QCOMPARE(form->RBar->position(), red);
-    QCOMPARE(form->GBar->position(), green);
-    QCOMPARE(form->BBar->position(), blue);
-    QCOMPARE(QStringList({ form->REdit->text(), form->GEdit->text(), form->BEdit->text() }),
-        QStringList({ QString::number(red), QString::number(green), QString::number(blue) }));
-    QCOMPARE(form->Memo1->color(), RGB(red, green, blue));
 }
 
 void tst_Picking::rightDragSamplesEveryMove_data()
@@ -246,10 +231,10 @@ void tst_Picking::rightDragSamplesEveryMove()
         pixels->value = screen;
         moveTo(stops[stop++ % 3]);
         QCOMPARE(form->Memo1->color(), screen);
-        QCOMPARE(form->color->text(), codeFor(screen));
+        QCOMPARE(form->color->text(), codeOf(screen));
     }
     releaseRight(QPoint(30, 10));
-    expectState(code, red, green, blue);
+    expectEditorState(*form, code, red, green, blue);
 }
 
 void tst_Picking::sampleReadsCursorOnceAndPixelTwice()
@@ -272,10 +257,10 @@ void tst_Picking::moveWithoutRightPressChangesNothing()
         moveTo(at);
     QCOMPARE(pixels->cursorReads, 0);
     QVERIFY(pixels->pixelReads.isEmpty());
-    expectState(QStringLiteral("000000"), 0, 0, 0);
+    expectEditorState(*form, QStringLiteral("000000"), 0, 0, 0);
 }
 
-void tst_Picking::releaseEndsSamplingAndLastColourStays()
+void tst_Picking::releaseEndsSamplingAndLastColorStays()
 {
     pressRight();
     pixels->value = RGB(255, 0, 0);
@@ -285,7 +270,7 @@ void tst_Picking::releaseEndsSamplingAndLastColourStays()
 
     pixels->value = RGB(0, 0, 255);
     moveTo(QPoint(35, 30));
-    expectState(QStringLiteral("FF0000"), 255, 0, 0);
+    expectEditorState(*form, QStringLiteral("FF0000"), 255, 0, 0);
 }
 
 void tst_Picking::otherButtonsNeitherStartNorEndSampling_data()
@@ -341,7 +326,7 @@ void tst_Picking::unreadablePixelIsUsedAsItComes()
     QCOMPARE(form->Memo1->grab().toImage().pixelColor(10, 10), QColor(Qt::black));
 }
 
-void tst_Picking::systemColourResolves_data()
+void tst_Picking::systemColorResolves_data()
 {
     QTest::addColumn<ColorValue>("value");
     QTest::addColumn<QColor>("shown");
@@ -357,7 +342,7 @@ void tst_Picking::systemColourResolves_data()
     QTest::newRow("plain colour") << RGB(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
 }
 
-void tst_Picking::systemColourResolves()
+void tst_Picking::systemColorResolves()
 {
     QFETCH(ColorValue, value);
     QFETCH(QColor, shown);
@@ -385,8 +370,6 @@ void tst_Picking::modalWindowEndsSampling()
 {
     QFETCH(QString, window);
 
-    TForm2 baseWindow;
-    Form2 = &baseWindow;
     pressRight();
     pixels->value = RGB(255, 0, 0);
     moveTo(QPoint(30, 30));
@@ -408,7 +391,6 @@ void tst_Picking::modalWindowEndsSampling()
         form->ColorDialog1->execute();
     else
         form->N5Click();
-    Form2 = nullptr;
 
     QVERIFY(!grabbedWhileShown);
     QVERIFY(!QWidget::mouseGrabber());
@@ -451,7 +433,7 @@ void tst_Picking::dialogOkWritesUpperCaseCode()
     QCOMPARE(visit.initial, QColor(255, 128, 0));
     QVERIFY(visit.ownDialog);
     QVERIFY(visit.modal);
-    expectState(QStringLiteral("123456"), 18, 52, 86);
+    expectEditorState(*form, QStringLiteral("123456"), 18, 52, 86);
     QCOMPARE(form->ColorDialog1->color(), RGB(18, 52, 86));
 }
 
@@ -462,10 +444,10 @@ void tst_Picking::dialogCancelChangesNothing()
         dialog->setCurrentColor(QColor(18, 52, 86));
         clickDialogButton(dialog, QDialogButtonBox::Cancel);
     });
-    expectState(QStringLiteral("1F40C0"), 31, 64, 192);
+    expectEditorState(*form, QStringLiteral("1F40C0"), 31, 64, 192);
 }
 
-void tst_Picking::dialogStartsOnResolvedPreviewColour_data()
+void tst_Picking::dialogStartsOnResolvedPreviewColor_data()
 {
     QTest::addColumn<ColorValue>("preview");
     QTest::addColumn<QColor>("initial");
@@ -476,7 +458,7 @@ void tst_Picking::dialogStartsOnResolvedPreviewColour_data()
                                << QGuiApplication::palette().color(QPalette::Highlight);
 }
 
-void tst_Picking::dialogStartsOnResolvedPreviewColour()
+void tst_Picking::dialogStartsOnResolvedPreviewColor()
 {
     QFETCH(ColorValue, preview);
     QFETCH(QColor, initial);
@@ -500,14 +482,14 @@ void tst_Picking::dialogPlacement()
     QCOMPARE(visit.frame.top(), monitor.top() + (monitor.height() - visit.frame.height()) / 3);
 }
 
-void tst_Picking::customColoursKeptOnlyOnOk()
+void tst_Picking::customColorsKeptOnlyOnOk()
 {
     const QColor white(Qt::white);
     const QList<QColor> allWhite(ColorDialog::CustomColorCount, white);
 
     // Defined, then cancelled: gone at the next opening, though Qt already took it.
     DialogVisit visit = openDialog([](QColorDialog *dialog) {
-        addCustomColour(dialog, QColor(255, 0, 0));
+        addCustomColor(dialog, QColor(255, 0, 0));
         QCOMPARE(QColorDialog::customColor(0), QColor(255, 0, 0));
         clickDialogButton(dialog, QDialogButtonBox::Cancel);
     });
@@ -516,7 +498,7 @@ void tst_Picking::customColoursKeptOnlyOnOk()
 
     // Defined and confirmed: kept, the rest still never set.
     visit = openDialog([](QColorDialog *dialog) {
-        addCustomColour(dialog, QColor(0, 255, 0));
+        addCustomColor(dialog, QColor(0, 255, 0));
         clickDialogButton(dialog, QDialogButtonBox::Ok);
     });
     QCOMPARE(visit.customColors, allWhite);
@@ -533,7 +515,7 @@ void tst_Picking::customColoursKeptOnlyOnOk()
     QCOMPARE(visit.customColors, expected);
 }
 
-void tst_Picking::colourDialogWritesNoSettingsFile()
+void tst_Picking::colorDialogWritesNoSettingsFile()
 {
     // Qt would write the custom colours into QtProject.conf in the user's configuration
     // folder when a colour dialog goes away, and at the latest when the program ends. Run
@@ -547,7 +529,7 @@ void tst_Picking::colourDialogWritesNoSettingsFile()
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), { u"customColoursKeptOnlyOnOk"_s });
+    child.start(QCoreApplication::applicationFilePath(), { u"customColorsKeptOnlyOnOk"_s });
     QVERIFY(child.waitForFinished(120000));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
         child.readAllStandardOutput().constData());

@@ -1,16 +1,19 @@
 // Sampling the real screen under X: a right-drag from the preview with real pointer events.
-#include "ColorSwatch.h"
-#include "LimitedEdit.h"
-#include "PixelSource.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "XTools.h"
+#include "controls/ColorSwatch.h"
+#include "controls/LimitedEdit.h"
+#include "controls/PixelSource.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/Windows.h"
+#include "tests/support/XTools.h"
 
 #include <QCursor>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -19,23 +22,23 @@ namespace {
 // A window of our own showing one colour.
 class SolidWindow : public QWidget {
 public:
-    explicit SolidWindow(const QColor &colour)
+    explicit SolidWindow(const QColor &color)
         : QWidget(nullptr, Qt::FramelessWindowHint)
     {
-        setColour(colour);
+        setColor(color);
     }
-    void setColour(const QColor &colour)
+    void setColor(const QColor &color)
     {
-        m_colour = colour;
+        m_color = color;
         update();
     }
-    QColor colour() const { return m_colour; }
+    QColor color() const { return m_color; }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color); }
 
 private:
-    QColor m_colour;
+    QColor m_color;
 };
 
 // A window whose every physical pixel has a colour of its own: red counts the column,
@@ -88,6 +91,7 @@ private Q_SLOTS:
 private:
     void pressRightOnPreview();
 
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
 };
 
@@ -99,15 +103,15 @@ void tst_PickingX11::initTestCase()
 
 void tst_PickingX11::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    QVERIFY(showActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    QVERIFY(windows->showActive());
 }
 
 void tst_PickingX11::cleanup()
 {
     xdotool({ u"mouseup"_s, u"3"_s });
-    delete form;
+    windows.reset();
     form = nullptr;
 }
 
@@ -122,7 +126,7 @@ void tst_PickingX11::pressRightOnPreview()
 
 void tst_PickingX11::rightDragOverOwnWindow_data()
 {
-    QTest::addColumn<QList<QColor>>("colours");
+    QTest::addColumn<QList<QColor>>("colors");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("red");
     QTest::addColumn<int>("green");
@@ -136,31 +140,31 @@ void tst_PickingX11::rightDragOverOwnWindow_data()
 
 void tst_PickingX11::rightDragOverOwnWindow()
 {
-    QFETCH(QList<QColor>, colours);
+    QFETCH(QList<QColor>, colors);
     QFETCH(QString, code);
     QFETCH(int, red);
     QFETCH(int, green);
     QFETCH(int, blue);
 
-    SolidWindow solid(colours.constFirst());
+    SolidWindow solid(colors.constFirst());
     solid.setGeometry(60, 60, 200, 150);
     solid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&solid));
-    QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), colours.constFirst());
+    QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), colors.constFirst());
 
     pressRightOnPreview();
     if (QTest::currentTestFailed())
         return;
     // Across the screen, well outside the main window, with the button held.
     QPoint over(120, 100);
-    for (const QColor &colour : colours) {
-        solid.setColour(colour);
-        QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), colour);
+    for (const QColor &color : colors) {
+        solid.setColor(color);
+        QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), color);
         over += QPoint(7, 3);
         QVERIFY(movePointerTo(over));
-        const ColorValue value = RGB(colour.red(), colour.green(), colour.blue());
+        const ColorValue value = RGB(color.red(), color.green(), color.blue());
         QTRY_COMPARE(form->Memo1->color(), value);
-        QCOMPARE(form->color->text(), colour.name(QColor::HexRgb).mid(1).toUpper());
+        QCOMPARE(form->color->text(), color.name(QColor::HexRgb).mid(1).toUpper());
     }
     QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
     QTRY_VERIFY(!QWidget::mouseGrabber());
@@ -172,7 +176,7 @@ void tst_PickingX11::rightDragOverOwnWindow()
     QCOMPARE(form->REdit->text(), QString::number(red));
 
     // Released: the pointer moves on over another colour and nothing follows.
-    solid.setColour(QColor(0, 0, 255));
+    solid.setColor(QColor(0, 0, 255));
     QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), QColor(0, 0, 255));
     QVERIFY(movePointerTo(over + QPoint(10, 10)));
     QTest::qWait(100);

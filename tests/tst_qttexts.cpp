@@ -1,9 +1,10 @@
 // Qt's own texts in the user's language; the program's own texts as they stand.
-#include "ColorDialog.h"
-#include "ModalAnswerer.h"
-#include "QtStartup.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "base/Unit2.h"
+#include "controls/ColorDialog.h"
+#include "controls/QtStartup.h"
+#include "editor/Unit1.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +28,7 @@ const char ShowDialogTexts[] = "--show-colour-dialog-texts";
 
 // Run in a child process with the environment a test gives it: starts as the program does,
 // opens the program's colour dialog and prints its title and its cancel button's text.
-int showColourDialogTexts(int argc, char **argv)
+int showColorDialogTexts(int argc, char **argv)
 {
     QApplication application(argc, argv);
     keepQtSettingsOffDisk();
@@ -56,8 +57,8 @@ class tst_QtTexts : public QObject {
 private Q_SLOTS:
     void initTestCase();
 
-    void colourDialogSpeaksTheSystemLanguage_data();
-    void colourDialogSpeaksTheSystemLanguage();
+    void colorDialogSpeaksTheSystemLanguage_data();
+    void colorDialogSpeaksTheSystemLanguage();
     void ourTextsStayAsTheyStand_data();
     void ourTextsStayAsTheyStand();
 };
@@ -67,7 +68,7 @@ void tst_QtTexts::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Tintora"));
 }
 
-void tst_QtTexts::colourDialogSpeaksTheSystemLanguage_data()
+void tst_QtTexts::colorDialogSpeaksTheSystemLanguage_data()
 {
     QTest::addColumn<QStringList>("locale"); // environment variables, NAME=value
     QTest::addColumn<QString>("title");
@@ -84,7 +85,7 @@ void tst_QtTexts::colourDialogSpeaksTheSystemLanguage_data()
         << "Отмена";
 }
 
-void tst_QtTexts::colourDialogSpeaksTheSystemLanguage()
+void tst_QtTexts::colorDialogSpeaksTheSystemLanguage()
 {
     QFETCH(QStringList, locale);
     QFETCH(QString, title);
@@ -125,12 +126,9 @@ void tst_QtTexts::ourTextsStayAsTheyStand()
 
     const std::unique_ptr<QTranslator> translation(loadQtTranslations(QLocale(language)));
     QVERIFY(translation);
-    TForm1 form;
-    Form1 = &form;
-    TForm2 form2;
-    Form2 = &form2;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Windows windows;
+    TForm1 &form = windows.form1;
+    QVERIFY(windows.show());
 
     // The menus show their shortcuts as the program writes them.
     QCOMPARE(form.N4->shortcut().toString(QKeySequence::NativeText), u"Ctrl+D"_s);
@@ -148,14 +146,12 @@ void tst_QtTexts::ourTextsStayAsTheyStand()
     QCOMPARE(answerer.boxes().size(), 1);
     QCOMPARE(answerer.boxes().constFirst().title, u"Tintora"_s);
     QCOMPARE(buttons, QStringList({ u"OK"_s }));
-    Form2 = nullptr;
-    Form1 = nullptr;
 }
 
 int main(int argc, char **argv)
 {
     if (argc == 2 && qstrcmp(argv[1], ShowDialogTexts) == 0)
-        return showColourDialogTexts(argc, argv);
+        return showColorDialogTexts(argc, argv);
     QApplication application(argc, argv);
     tst_QtTexts test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,16 +1,19 @@
 // Keeping the code field, sliders, component fields and preview in step.
-#include "ColorSwatch.h"
-#include "LimitedEdit.h"
-#include "ModalAnswerer.h"
-#include "TrackBar.h"
-#include "Unit1.h"
-#include "unitColor2Hex.h"
-#include "unitHEX2Color.h"
+#include "codes/unitColor2Hex.h"
+#include "codes/unitHEX2Color.h"
+#include "controls/ColorSwatch.h"
+#include "controls/LimitedEdit.h"
+#include "controls/TrackBar.h"
+#include "editor/Unit1.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/Windows.h"
 
 #include <QPushButton>
 #include <QTest>
 #include <QTestEventList>
 #include <QWheelEvent>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -46,9 +49,8 @@ private Q_SLOTS:
 
 private:
     void typeInto(LimitedEdit *edit, const QString &text, bool replaceAll = true);
-    void expectState(const QString &code, int red, int green, int blue, const QStringList &fields,
-        ColorValue preview);
 
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
 };
 
@@ -59,16 +61,15 @@ void tst_Sync::initTestCase()
 
 void tst_Sync::init()
 {
-    form = new TForm1;
-    Form1 = form;
-    form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
+    QVERIFY(windows->showActive());
 }
 
 void tst_Sync::cleanup()
 {
     QVERIFY(ColorTextMark.isEmpty());
-    delete form;
+    windows.reset();
     form = nullptr;
 }
 
@@ -80,21 +81,10 @@ void tst_Sync::typeInto(LimitedEdit *edit, const QString &text, bool replaceAll)
     QTest::keyClicks(edit, text);
 }
 
-void tst_Sync::expectState(const QString &code, int red, int green, int blue,
-    const QStringList &fields, ColorValue preview)
-{
-    QCOMPARE(form->color->text(), code);
-    QCOMPARE(form->RBar->position(), red);
-    QCOMPARE(form->GBar->position(), green);
-    QCOMPARE(form->BBar->position(), blue);
-    QCOMPARE(
-        QStringList({ form->REdit->text(), form->GEdit->text(), form->BEdit->text() }), fields);
-    QCOMPARE(form->Memo1->color(), preview);
-}
-
 void tst_Sync::startsInStep()
 {
-    expectState(QStringLiteral("000000"), 0, 0, 0, { u"0"_s, u"0"_s, u"0"_s }, RGB(0, 0, 0));
+    expectEditorState(
+        *form, QStringLiteral("000000"), 0, 0, 0, { u"0"_s, u"0"_s, u"0"_s }, RGB(0, 0, 0));
     QCOMPARE(form->focusWidget(), form->color);
     QCOMPARE(form->color->selectedText(), QStringLiteral("000000"));
 }
@@ -122,7 +112,7 @@ void tst_Sync::completeCodeMovesEverything()
     form->color->setText(QStringLiteral("123456"));
     // Set from code, as a paste or a selection from the base writes it.
     form->color->setText(code);
-    expectState(code, red, green, blue,
+    expectEditorState(*form, code, red, green, blue,
         { QString::number(red), QString::number(green), QString::number(blue) },
         RGB(red, green, blue));
 }
@@ -142,7 +132,7 @@ void tst_Sync::incompleteCodeChangesNothing()
     QFETCH(QString, text);
     form->color->setText(QStringLiteral("1F40C0"));
     form->color->setText(text);
-    expectState(text, 31, 64, 192, { u"31"_s, u"64"_s, u"192"_s }, RGB(31, 64, 192));
+    expectEditorState(*form, text, 31, 64, 192, { u"31"_s, u"64"_s, u"192"_s }, RGB(31, 64, 192));
 }
 
 void tst_Sync::typedCodeAppliesAtTheSixthDigit()
@@ -150,8 +140,8 @@ void tst_Sync::typedCodeAppliesAtTheSixthDigit()
     QStringList seenCodes;
     connect(form->RBar, &TrackBar::changed, this, [&] { seenCodes << form->color->text(); });
     typeInto(form->color, QStringLiteral("1F40C0"));
-    expectState(
-        QStringLiteral("1F40C0"), 31, 64, 192, { u"31"_s, u"64"_s, u"192"_s }, RGB(31, 64, 192));
+    expectEditorState(*form, QStringLiteral("1F40C0"), 31, 64, 192, { u"31"_s, u"64"_s, u"192"_s },
+        RGB(31, 64, 192));
     // The sliders moved once, when the code became complete.
     QCOMPARE(seenCodes, QStringList({ QStringLiteral("1F40C0") }));
 }
@@ -208,18 +198,21 @@ void tst_Sync::leadingZerosInFieldAtSamePosition()
     // Two zeros typed in front of the 7: the code and the slider already agree.
     form->REdit->setCursorPosition(0);
     QTest::keyClicks(form->REdit, QStringLiteral("00"));
-    expectState(QStringLiteral("070000"), 7, 0, 0, { u"007"_s, u"0"_s, u"0"_s }, RGB(7, 0, 0));
+    expectEditorState(
+        *form, QStringLiteral("070000"), 7, 0, 0, { u"007"_s, u"0"_s, u"0"_s }, RGB(7, 0, 0));
 }
 
 void tst_Sync::componentTypedDigitByDigit()
 {
     typeInto(form->REdit, QStringLiteral("300"));
-    expectState(QStringLiteral("1E0000"), 30, 0, 0, { u"300"_s, u"0"_s, u"0"_s }, RGB(30, 0, 0));
+    expectEditorState(
+        *form, QStringLiteral("1E0000"), 30, 0, 0, { u"300"_s, u"0"_s, u"0"_s }, RGB(30, 0, 0));
 
     // Pasted in one change, 300 changes nothing else.
     form->REdit->setText(QStringLiteral("5"));
     form->REdit->setText(QStringLiteral("300"));
-    expectState(QStringLiteral("050000"), 5, 0, 0, { u"300"_s, u"0"_s, u"0"_s }, RGB(5, 0, 0));
+    expectEditorState(
+        *form, QStringLiteral("050000"), 5, 0, 0, { u"300"_s, u"0"_s, u"0"_s }, RGB(5, 0, 0));
 }
 
 void tst_Sync::untestedFieldIsConvertedAsItStands()
@@ -228,7 +221,8 @@ void tst_Sync::untestedFieldIsConvertedAsItStands()
     typeInto(form->GEdit, QStringLiteral("$1F"));
     QCOMPARE(form->color->text(), QStringLiteral("000000"));
     typeInto(form->REdit, QStringLiteral("9"));
-    expectState(QStringLiteral("091F00"), 9, 31, 0, { u"9"_s, u"31"_s, u"0"_s }, RGB(9, 31, 0));
+    expectEditorState(
+        *form, QStringLiteral("091F00"), 9, 31, 0, { u"9"_s, u"31"_s, u"0"_s }, RGB(9, 31, 0));
 }
 
 void tst_Sync::outOfRangeUntestedFieldGivesLongCode()
@@ -238,7 +232,8 @@ void tst_Sync::outOfRangeUntestedFieldGivesLongCode()
     QCOMPARE(form->color->text(), QStringLiteral("006300")); // 99 was the last valid text
     form->REdit->setText(QString());
     typeInto(form->REdit, QStringLiteral("5"));
-    expectState(QStringLiteral("053E700"), 0, 99, 0, { u"5"_s, u"999"_s, u"0"_s }, RGB(0, 99, 0));
+    expectEditorState(
+        *form, QStringLiteral("053E700"), 0, 99, 0, { u"5"_s, u"999"_s, u"0"_s }, RGB(0, 99, 0));
     QVERIFY(answerer.boxes().isEmpty());
 }
 
@@ -252,7 +247,8 @@ void tst_Sync::emptyUntestedFieldShowsError()
     QCOMPARE(answerer.boxes().constFirst().title, QStringLiteral("Tintora"));
     QCOMPARE(answerer.boxes().constFirst().icon, QMessageBox::Critical);
     // The field keeps the user's text; the code and the rest keep theirs.
-    expectState(QStringLiteral("102030"), 16, 32, 48, { u"9"_s, u""_s, u"48"_s }, RGB(16, 32, 48));
+    expectEditorState(
+        *form, QStringLiteral("102030"), 16, 32, 48, { u"9"_s, u""_s, u"48"_s }, RGB(16, 32, 48));
 
     // Blue is converted first, so it is the one named.
     form->BEdit->setText(QStringLiteral("x"));
@@ -297,8 +293,8 @@ void tst_Sync::sliderStepRunsTheNestedChainInOrder()
     // Our recorders run after the window's own handlers, innermost first: colorChange has
     // finished (and cleared the marker) before REdit's and RBar's handlers return.
     QCOMPARE(trace, QStringList({ u"color:"_s, u"REdit:"_s, u"RBar:"_s }));
-    expectState(
-        QStringLiteral("C88000"), 200, 128, 0, { u"200"_s, u"128"_s, u"0"_s }, RGB(200, 128, 0));
+    expectEditorState(*form, QStringLiteral("C88000"), 200, 128, 0, { u"200"_s, u"128"_s, u"0"_s },
+        RGB(200, 128, 0));
 }
 
 void tst_Sync::draggingSliderUpdatesEveryStep()

@@ -2,8 +2,8 @@
 // make, and the failure a call raises.
 #pragma once
 
-#include "BaseFile.h"
-#include "BaseList.h"
+#include "base/BaseFile.h"
+#include "base/BaseList.h"
 
 #include <QByteArray>
 #include <QFile>

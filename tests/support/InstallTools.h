@@ -2,15 +2,17 @@
 // desktop entry read, and the outside programs that check the result.
 #pragma once
 
+#include "editor/Version.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStringList>
 
+inline const QString AppId = QStringLiteral(TINTORA_APP_ID);
 // Set by tests/CMakeLists.txt.
 inline const QString BuildDir = QStringLiteral(TINTORA_BUILD_DIR);
-inline const QString AppId = QStringLiteral(TINTORA_APP_ID);
 inline const QString BinDir = QStringLiteral(TINTORA_BINDIR);
 inline const QString DataDir = QStringLiteral(TINTORA_DATADIR);
 

@@ -2,7 +2,7 @@
 // fails a chosen call. Header only, so the program never carries them.
 #pragma once
 
-#include "BaseFile.h"
+#include "base/BaseFile.h"
 
 #include <QByteArray>
 #include <QHash>
