@@ -1,9 +1,16 @@
 // One sampling step of a right-drag from the preview: read the pixel under the pointer and
 // bring every view of the colour into line. Needs an X display (run under xvfb-run -a).
+// With a session bus of its own (dbus-run-session), a pick through the fake desktop portal
+// is timed as well.
+#include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
 #include "controls/PixelSource.h"
 #include "editor/Unit1.h"
+
+#ifdef TINTORA_FAKE_PORTAL
+#include "tests/support/PortalTools.h"
+#endif
 
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -144,12 +152,88 @@ void BM_SamplingStepNewColorAndRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_SamplingStepNewColorAndRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The portal's colour arrives: the preview, the code and everything after them, and the
+// window's repaint. The same chain as a sampling step, without reading the screen.
+void BM_PortalAnswerToPreview(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene &s = scene();
+    bool orange = false;
+    for (auto _ : state) {
+        orange = !orange;
+        const auto start = Clock::now();
+        s.form.portalColorPicked(orange ? RGB(255, 128, 0) : RGB(0x12, 0x34, 0x56));
+        Scene::repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (s.form.color->text()
+            != (orange ? QStringLiteral("FF8000") : QStringLiteral("123456"))) {
+            state.SkipWithError("the code did not take the portal's colour");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PortalAnswerToPreview)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+#ifdef TINTORA_FAKE_PORTAL
+// Made in main when there is a session bus, before the scene.
+FakePortal *theFakePortal = nullptr;
+
+// From the right press to the repainted preview, through the fake portal answering at once:
+// the PickColor call, its Response signal on the bus and the update chain.
+void BM_PortalPickRoundTrip(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene &s = scene();
+    auto *portal = s.form.findChild<ColorPickPortal *>();
+    if (!theFakePortal || !theFakePortal->ready()) {
+        state.SkipWithError("no fake portal: run under dbus-run-session");
+        return;
+    }
+    portal->askSupport();
+    const QDeadlineTimer asked(FakePortal::Patience);
+    while (portal->support() == ColorPickPortal::Support::Asking && !asked.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (portal->support() != ColorPickPortal::Support::Available) {
+        state.SkipWithError("the fake portal was not taken as available");
+        return;
+    }
+    for (auto _ : state) {
+        // The fake answers FF8000 every time: another colour first, so the chain runs whole.
+        s.form.color->setText(QStringLiteral("123456"));
+        Scene::repaint();
+        const auto start = Clock::now();
+        s.form.Memo1MouseDown(Qt::RightButton, {}, 0, 0);
+        while (portal->requestOpen())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Scene::repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (s.form.color->text() != QStringLiteral("FF8000")) {
+            state.SkipWithError("the code did not take the portal's colour");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PortalPickRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+#ifdef TINTORA_FAKE_PORTAL
+    // A bus of the benchmark's own, never the user's, where the real portal may be; before
+    // the application, which may join the session bus as it starts.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+            QStringLiteral("--config-file=" TINTORA_SESSION_BUS_CONFIG) });
+    if (bus.waitForReadyRead(FakePortal::Patience))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    else
+        std::fputs("bench_sampling: no dbus-daemon, the portal is not timed\n", stderr);
+#endif
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -158,12 +242,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_sampling reads a real screen: run it under xvfb-run -a\n");
         return 1;
     }
+#ifdef TINTORA_FAKE_PORTAL
+    std::unique_ptr<FakePortal> fakePortal;
+    if (bus.state() == QProcess::Running) {
+        fakePortal = std::make_unique<FakePortal>(
+            QStringList { QStringLiteral("--answer"), QStringLiteral("color=1,0.5,0") },
+            QStringLiteral(TINTORA_FAKE_PORTAL));
+        theFakePortal = fakePortal.get();
+    }
+#endif
     {
         Scene scene;
         theScene = &scene;
         benchmark::RunSpecifiedBenchmarks();
         theScene = nullptr;
     }
+#ifdef TINTORA_FAKE_PORTAL
+    theFakePortal = nullptr;
+    fakePortal.reset();
+    bus.terminate();
+    bus.waitForFinished();
+#endif
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@ namespace {
 void place(QColorDialog &dialog)
 {
     const QWidget *active = QApplication::activeWindow();
+    standOver(dialog, active);
     const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

@@ -1,8 +1,9 @@
 #include "controls/ErrorBox.h"
 
 #include "codes/Failure.h"
+#include "controls/WindowFrame.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ void showErrorBox(const QString &message)
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
         errorBoxText(message), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    standOver(box, QApplication::activeWindow());
     box.exec();
 }
 

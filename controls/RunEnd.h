@@ -32,7 +32,8 @@ private:
 // does from the GUI thread when the X connection breaks ("The X11 connection broke"): every
 // object of main() is still alive then, but the display is gone, so `action` must not touch
 // any window. It runs only on the thread that made the hook. A normal return from main()
-// destroys the hook first, so `action` never runs then. One at a time.
+// destroys the hook first, so `action` never runs then. One at a time. Qt's wayland plugin
+// ends the process with _exit() when the compositor goes, so nothing runs in that case.
 class ExitHook {
 public:
     explicit ExitHook(std::function<void()> action);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef TINTORA_X11
 #include <QAbstractNativeEventFilter>
@@ -212,4 +213,13 @@ void placeFrame(QWidget &window, const FramePlace &place)
         return;
 #endif
     window.setGeometry(clientFor(window, knownFrame(window), place));
+}
+
+void standOver(QWidget &dialog, const QWidget *owner)
+{
+    if (!owner || !owner->windowHandle()
+        || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(owner->window()->windowHandle());
 }

@@ -18,3 +18,8 @@ using FramePlace = std::function<QPoint(const QSize &frame)>;
 // if it cannot tell in time, the window is placed as if it had no frame and moved once when
 // the frame becomes known. Elsewhere the frame Qt knows is used.
 void placeFrame(QWidget &window, const FramePlace &place);
+
+// Where a compositor places the windows (Wayland), a dialog without a parent window is a
+// window of its own that the main window may come over; there it is made a child of `owner`
+// (nothing when `owner` is null or has no window yet). Elsewhere nothing changes.
+void standOver(QWidget &dialog, const QWidget *owner);

@@ -8,6 +8,7 @@
 #include "codes/unitHEX2Color.h"
 #include "controls/Clipboard.h"
 #include "controls/ColorDialog.h"
+#include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/ErrorBox.h"
 #include "controls/Hint.h"
@@ -128,6 +129,8 @@ TForm1::TForm1(QWidget *parent)
     setFont(formFont);
 
     m_pixels = std::make_unique<ScreenPixels>();
+    m_portal = new ColorPickPortal(this);
+    m_portal->setObjectName(QStringLiteral("ColorPickPortal"));
     createControls();
     createMenus();
     connectHandlers();
@@ -250,6 +253,14 @@ void TForm1::connectHandlers()
     connect(Memo1, &ColorSwatch::mouseDown, this, guarded(this, &TForm1::Memo1MouseDown));
     connect(Memo1, &ColorSwatch::mouseMove, this, guarded(this, &TForm1::Memo1MouseMove));
     connect(Memo1, &ColorSwatch::mouseUp, this, guarded(this, &TForm1::Memo1MouseUp));
+    connect(
+        m_portal, &ColorPickPortal::colorPicked, this, guarded(this, &TForm1::portalColorPicked));
+    // A press the portal could not serve after all is the screen's, as long as it is held.
+    connect(m_portal, &ColorPickPortal::pressDeclined, this, [this] {
+        if ((QGuiApplication::mouseButtons() & Qt::RightButton)
+            && !QApplication::activeModalWidget())
+            Memo1->grabMouse();
+    });
 
     connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
     connect(N7, &QAction::triggered, this, guarded(this, &TForm1::N7Click));
@@ -353,6 +364,7 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
+    standOver(*Form2, this);
     Form2->exec();
 }
 
@@ -366,6 +378,7 @@ void TForm1::About1Click()
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    standOver(box, this);
     box.exec();
 }
 
@@ -383,6 +396,9 @@ void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int, 
         Memo1->setColor(ColorDialog1->color());
         color->setText(codeOf(ColorDialog1->color()));
     } else if (Button == Qt::RightButton) {
+        // In a Wayland session the desktop's own picker takes the colour, where it can.
+        if (m_portal->pickOnPress(ColorPickPortal::parentWindowOf(*this)))
+            return;
         // Sampling lasts exactly as long as the preview holds the grab.
         Memo1->grabMouse();
     }
@@ -403,6 +419,13 @@ void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, in
         return;
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+}
+
+void TForm1::portalColorPicked(ColorValue value)
+{
+    // Sampling once, with the portal's pixel.
+    Memo1->setColor(value);
+    color->setText(codeOf(value));
 }
 
 void TForm1::FormKeyPress(QChar &Key)
@@ -442,6 +465,9 @@ void TForm1::showEvent(QShowEvent *event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
+    // Answered while the window comes up; the window never waits for it.
+    if (ColorPickPortal::inWaylandSession())
+        m_portal->askSupport();
     runGuarded([this] { FormShow(); });
     // The code field takes the focus with its text selected, so typing replaces the code.
     color->setFocus(Qt::ActiveWindowFocusReason);

@@ -10,6 +10,8 @@
 // or an event enters them, so a failure shows the error box and ends only that handler.
 #pragma once
 
+#include "controls/ColorValue.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -17,6 +19,7 @@
 #include <optional>
 
 class ColorDialog;
+class ColorPickPortal;
 class ColorSwatch;
 class LimitedEdit;
 class TrackBar;
@@ -85,6 +88,8 @@ public:
     void Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // The colour the desktop's picker gave for a right press, in a Wayland session.
+    void portalColorPicked(ColorValue value);
     // The key preview: every character typed in the window passes here first.
     void FormKeyPress(QChar &Key);
     void N6Click();
@@ -107,6 +112,7 @@ private:
 
     bool m_shown = false;
     std::unique_ptr<PixelSource> m_pixels;
+    ColorPickPortal *m_portal;
     // Saves done in the run when closing last failed; none while closing has not failed.
     std::optional<int> m_closingFailedAfterSaves;
 };

@@ -4,7 +4,9 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own texts (colour dialog, edit menus) in the user's language.
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core qt6-translations-l10n)
+# qt6-wayland: Qt's wayland platform, on which the program runs in a Wayland session.
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core qt6-translations-l10n
+    qt6-wayland)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
     # The format check lists the tracked sources; the desktop tests need a window manager.
@@ -13,6 +15,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(desktop-file-utils appstream qt6-svg-dev)
     # The dark desktop palette the X11 tests draw the window in.
     packages+=(qt6ct)
+    # Picking through a fake desktop portal on a private session bus, and the program on a
+    # headless Wayland compositor.
+    packages+=(dbus-daemon weston)
 fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then

@@ -1,0 +1,79 @@
+// Picking a colour through the desktop portal, where a Wayland session keeps the screen from us.
+#pragma once
+
+#include "controls/ColorValue.h"
+
+#include <QObject>
+#include <QString>
+
+class QDBusMessage;
+class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
+class QWidget;
+
+// The portal's screenshot interface (org.freedesktop.portal.Screenshot), version 2 or later,
+// asked for one colour at a time with PickColor. Nothing here blocks on the bus: the session
+// bus is joined on a thread of its own, every call is asynchronous, and the answers arrive
+// as signals on the GUI thread. Nothing touches the bus before askSupport(), so a program
+// that never calls it (an X11 session) does no D-Bus work at all. Failures of the bus or of
+// the portal go to standard error, never to a window.
+class ColorPickPortal : public QObject {
+    Q_OBJECT
+public:
+    enum class Support {
+        NotAsked,    // askSupport() was never called: the screen is read as on X11
+        Asking,      // the portal's version is on its way
+        Available,   // version 2 or later
+        Unavailable, // no bus, no portal, an older one, or a call that failed
+    };
+
+    explicit ColorPickPortal(QObject *parent = nullptr);
+    ~ColorPickPortal() override;
+
+    // A Wayland session, whatever platform Qt itself runs on (XWayland included).
+    static bool inWaylandSession();
+    // The portal's name for a top-level window: "x11:<hex id>" on the xcb platform, else "".
+    static QString parentWindowOf(const QWidget &window);
+    // One component from the portal's 0..1 to 0..255: rounded, clamped, NaN as 0.
+    static int componentOf(double value);
+
+    // Starts asking for the portal's version, once; later calls do nothing.
+    void askSupport();
+    Support support() const { return m_support; }
+    // A PickColor request is on its way or waiting for the user's choice.
+    bool requestOpen() const { return m_requestOpen; }
+
+    // For a right press on the preview: true when the portal takes the press (a request
+    // starts; one is open already; or the version is not known yet, so the press waits for
+    // it), false when the screen is to be read instead. A waiting press makes its request
+    // once the portal turns out to be available, or ends in pressDeclined().
+    bool pickOnPress(const QString &parentWindow);
+
+Q_SIGNALS:
+    // The user chose a pixel: its colour as the portal gave it.
+    void colorPicked(ColorValue color);
+    // A press the portal took cannot be served after all: the portal is not available
+    // (its version came, or its request failed on the bus). The press is the screen's now.
+    void pressDeclined();
+
+private:
+    void queryVersion();
+    void versionAnswered(QDBusPendingCallWatcher *call);
+    void startRequest(const QString &parentWindow);
+    void pickAnswered(QDBusPendingCallWatcher *call, int request);
+    void responseArrived(const QDBusMessage &response);
+    void subscribe(const QString &path);
+    void unsubscribe();
+    void portalOwnerChanged(const QString &oldOwner);
+    void endRequest();
+    void becomeUnavailable();
+
+    Support m_support = Support::NotAsked;
+    QDBusServiceWatcher *m_portalWatcher = nullptr;
+    QObject *m_responses;
+    bool m_pressWaiting = false;
+    QString m_waitingParent;
+    bool m_requestOpen = false;
+    int m_request = 0;
+    QString m_requestPath;
+};
