@@ -3,6 +3,7 @@
 #include "controls/ColorContrast.h"
 #include "controls/SystemColors.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,4 +63,10 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     const QPoint position = event->position().toPoint();
     Q_EMIT mouseUp(event->button(), event->modifiers(), position.x(), position.y());
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent *event)
+{
+    Q_EMIT keyDown(event->key(), event->modifiers());
+    QFrame::keyPressEvent(event);
 }

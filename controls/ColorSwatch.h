@@ -6,8 +6,9 @@
 #include <QFrame>
 
 // The mouse signals carry the button, the keys held and the position in the swatch, x and y
-// apart as the editor's handlers take them. Moves
-// are reported whether or not a button is held. While it has the keyboard focus, a dotted
+// apart as the editor's handlers take them. Moves are reported whether or not a button is
+// held. Every key pressed while it has the focus or the keyboard grab is reported, and then
+// goes on to its parent as it would without the signal. While it has the keyboard focus, a dotted
 // rectangle FocusCueInset pixels inside its edge shows it.
 class ColorSwatch : public QFrame {
     Q_OBJECT
@@ -24,12 +25,14 @@ Q_SIGNALS:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void mouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ColorValue m_color = RGB(0, 0, 0);

@@ -1,10 +1,19 @@
-// Where sampling reads the screen: the pointer's position and the pixel under it.
+// Where sampling reads the screen: the pointer's position, the pixels under and around it, and
+// the pointer moved by whole pixels.
 #pragma once
 
 #include "controls/ColorValue.h"
+#include "controls/Underlays.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
 
 // The editor reads the screen through this interface only, so that a test can put a fake
 // in place of the real screen.
@@ -18,22 +27,49 @@ public:
     // The colour of the physical pixel at a position as cursorPosition() gives it, or
     // InvalidColor when it cannot be read.
     virtual ColorValue pixel(QPointF position) = 0;
+    // The physical pixels around the one pixel() reads at `position`, `radius` of them on
+    // each side of it (RGB32, 2 * radius + 1 square); what cannot be read is black.
+    virtual QImage pixelsAround(QPointF position, int radius) = 0;
+    // Moves the pointer by `step` physical pixels, as the mouse would: the program receives
+    // an ordinary pointer move.
+    virtual void movePointer(QPoint step) = 0;
+    // Shows a window of the program's own that shows screen pixels at `geometry`
+    // (device-independent); no read ever sees it, wherever it goes.
+    virtual void showOwnWindow(QWidget &window, const QRect &geometry) = 0;
 };
+
+class RootWindow;
 
 // The real screen. On a scaled screen a device-independent point covers several physical
 // pixels, and QCursor::pos() rounds to whole points; the exact spot comes from the latest
 // mouse event a window of the program received, which Qt gives in fractions, whenever it
 // agrees with QCursor::pos(). tst_picking_x11's physicalPixelOnScaledScreen pins it.
+// Under X11 the pixels are read straight from the X server and the pointer is moved there by
+// physical pixels; elsewhere through Qt's screen grab, and by whole device-independent points.
 class ScreenPixels : public QObject, public PixelSource {
 public:
     explicit ScreenPixels(QObject *parent = nullptr);
+    ~ScreenPixels() override;
 
     QPointF cursorPosition() override;
     ColorValue pixel(QPointF position) override;
+    QImage pixelsAround(QPointF position, int radius) override;
+    void movePointer(QPoint step) override;
+    void showOwnWindow(QWidget &window, const QRect &geometry) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // `area` (physical pixels of the virtual desktop) as the screen holding its centre shows
+    // it, black outside that screen; null when nothing of it can be read.
+    QImage readScreen(const QRect &area) const;
+    // The same with the own window left out.
+    QImage read(const QRect &area);
+
     QPointF m_lastEventPosition { -1e9, -1e9 };
+    std::unique_ptr<RootWindow> m_root;
+    Underlays m_underlays;
+    QPointer<QWidget> m_ownWindow;
+    QElapsedTimer m_clock;
 };

@@ -215,10 +215,14 @@ void placeFrame(QWidget &window, const FramePlace &place)
     window.setGeometry(clientFor(window, knownFrame(window), place));
 }
 
+bool compositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void standOver(QWidget &dialog, const QWidget *owner)
 {
-    if (!owner || !owner->windowHandle()
-        || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!owner || !owner->windowHandle() || !compositorPlacesWindows())
         return;
     dialog.winId();
     dialog.windowHandle()->setTransientParent(owner->window()->windowHandle());

@@ -14,6 +14,7 @@
 #include "controls/Hint.h"
 #include "controls/KeyPreview.h"
 #include "controls/LimitedEdit.h"
+#include "controls/Magnifier.h"
 #include "controls/MenuShortcuts.h"
 #include "controls/ModalCapture.h"
 #include "controls/PixelSource.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -253,13 +255,14 @@ void TForm1::connectHandlers()
     connect(Memo1, &ColorSwatch::mouseDown, this, guarded(this, &TForm1::Memo1MouseDown));
     connect(Memo1, &ColorSwatch::mouseMove, this, guarded(this, &TForm1::Memo1MouseMove));
     connect(Memo1, &ColorSwatch::mouseUp, this, guarded(this, &TForm1::Memo1MouseUp));
+    connect(Memo1, &ColorSwatch::keyDown, this, guarded(this, &TForm1::Memo1KeyDown));
     connect(
         m_portal, &ColorPickPortal::colorPicked, this, guarded(this, &TForm1::portalColorPicked));
     // A press the portal could not serve after all is the screen's, as long as it is held.
     connect(m_portal, &ColorPickPortal::pressDeclined, this, [this] {
         if ((QGuiApplication::mouseButtons() & Qt::RightButton)
             && !QApplication::activeModalWidget())
-            Memo1->grabMouse();
+            startSampling(QCursor::pos());
     });
 
     connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
@@ -387,7 +390,7 @@ void TForm1::N2Click()
     close();
 }
 
-void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
+void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     if (Button == Qt::LeftButton) {
         ColorDialog1->setColor(Memo1->color());
@@ -399,8 +402,7 @@ void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int, 
         // In a Wayland session the desktop's own picker takes the colour, where it can.
         if (m_portal->pickOnPress(ColorPickPortal::parentWindowOf(*this)))
             return;
-        // Sampling lasts exactly as long as the preview holds the grab.
-        Memo1->grabMouse();
+        startSampling(Memo1->mapToGlobal(QPointF(X, Y)));
     }
 }
 
@@ -411,14 +413,64 @@ void TForm1::Memo1MouseMove(Qt::KeyboardModifiers, int, int)
     const QPointF cursor = m_pixels->cursorPosition();
     Memo1->setColor(m_pixels->pixel(cursor));
     color->setText(codeOf(m_pixels->pixel(cursor)));
+    magnifier().follow(cursor, *m_pixels);
 }
 
 void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
 {
-    if (Button != Qt::RightButton)
+    if (Button == Qt::RightButton)
+        endSampling();
+}
+
+void TForm1::Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift)
+{
+    if (QWidget::mouseGrabber() != Memo1)
         return;
+    const int step = Shift & Qt::ShiftModifier ? 10 : 1;
+    switch (Key) {
+    case Qt::Key_Left:
+        m_pixels->movePointer(QPoint(-step, 0));
+        break;
+    case Qt::Key_Right:
+        m_pixels->movePointer(QPoint(step, 0));
+        break;
+    case Qt::Key_Up:
+        m_pixels->movePointer(QPoint(0, -step));
+        break;
+    case Qt::Key_Down:
+        m_pixels->movePointer(QPoint(0, step));
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::startSampling(QPointF pointer)
+{
+    Memo1->grabMouse();
+    // Qt's colour dialog holds the keyboard too while it picks: no key reaches the focused
+    // control meanwhile.
+    Memo1->grabKeyboard();
+    magnifier().follow(pointer, *m_pixels);
+}
+
+void TForm1::endSampling()
+{
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+    if (m_magnifier)
+        m_magnifier->hide();
+}
+
+Magnifier &TForm1::magnifier()
+{
+    if (!m_magnifier) {
+        m_magnifier = new Magnifier(this);
+        m_magnifier->setObjectName(QStringLiteral("Magnifier"));
+    }
+    return *m_magnifier;
 }
 
 void TForm1::portalColorPicked(ColorValue value)

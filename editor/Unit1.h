@@ -22,6 +22,7 @@ class ColorDialog;
 class ColorPickPortal;
 class ColorSwatch;
 class LimitedEdit;
+class Magnifier;
 class TrackBar;
 class TForm2;
 class PixelSource;
@@ -88,6 +89,8 @@ public:
     void Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // While sampling: the arrow keys move the pointer by a physical pixel, ten with Shift.
+    void Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift);
     // The colour the desktop's picker gave for a right press, in a Wayland session.
     void portalColorPicked(ColorValue value);
     // The key preview: every character typed in the window passes here first.
@@ -109,10 +112,17 @@ private:
     void createControls();
     void createMenus();
     void connectHandlers();
+    // Sampling lasts exactly as long as the preview holds the mouse grab; the keyboard grab
+    // and the magnifier come and go with it.
+    void startSampling(QPointF pointer);
+    void endSampling();
+    Magnifier &magnifier();
 
     bool m_shown = false;
     std::unique_ptr<PixelSource> m_pixels;
     ColorPickPortal *m_portal;
+    // Made at the first sampling: most runs never sample.
+    Magnifier *m_magnifier = nullptr;
     // Saves done in the run when closing last failed; none while closing has not failed.
     std::optional<int> m_closingFailedAfterSaves;
 };

@@ -11,6 +11,7 @@
 #include "controls/SystemColors.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
+#include "tests/support/FakePixels.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/Windows.h"
 
@@ -29,26 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A screen that holds one colour everywhere, and a pointer far from the preview.
-class FakePixels : public PixelSource {
-public:
-    QPointF cursorPosition() override
-    {
-        ++cursorReads;
-        return cursor;
-    }
-    ColorValue pixel(QPointF position) override
-    {
-        pixelReads << position;
-        return value;
-    }
-
-    QPointF cursor { 1500.5, -20.25 };
-    ColorValue value = RGB(0, 0, 0);
-    int cursorReads = 0;
-    QList<QPointF> pixelReads;
-};
 
 // What the colour dialog showed when it opened.
 struct DialogVisit {

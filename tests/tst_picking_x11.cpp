@@ -150,7 +150,9 @@ void tst_PickingX11::rightDragOverOwnWindow()
     solid.setGeometry(60, 60, 200, 150);
     solid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&solid));
-    QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), colors.constFirst());
+    // Above and left of the pointer's path, where the magnifier never comes.
+    const QPoint probe(20, 20);
+    QTRY_COMPARE(shownAt(solid, probe), colors.constFirst());
 
     pressRightOnPreview();
     if (QTest::currentTestFailed())
@@ -159,7 +161,7 @@ void tst_PickingX11::rightDragOverOwnWindow()
     QPoint over(120, 100);
     for (const QColor &color : colors) {
         solid.setColor(color);
-        QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), color);
+        QTRY_COMPARE(shownAt(solid, probe), color);
         over += QPoint(7, 3);
         QVERIFY(movePointerTo(over));
         const ColorValue value = RGB(color.red(), color.green(), color.blue());
@@ -177,7 +179,7 @@ void tst_PickingX11::rightDragOverOwnWindow()
 
     // Released: the pointer moves on over another colour and nothing follows.
     solid.setColor(QColor(0, 0, 255));
-    QTRY_COMPARE(shownAt(solid, QPoint(100, 75)), QColor(0, 0, 255));
+    QTRY_COMPARE(shownAt(solid, probe), QColor(0, 0, 255));
     QVERIFY(movePointerTo(over + QPoint(10, 10)));
     QTest::qWait(100);
     QCOMPARE(form->color->text(), code);

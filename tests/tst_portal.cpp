@@ -4,12 +4,13 @@
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
-#include "controls/PixelSource.h"
 #include "controls/QtStartup.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
+#include "tests/support/FakePixels.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PortalTools.h"
+#include "tests/support/Windows.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -26,18 +27,6 @@ namespace {
 
 // What the screen shows wherever the pointer is, when the screen is read.
 constexpr ColorValue ScreenColor = RGB(0x12, 0x34, 0x56);
-
-class FakePixels : public PixelSource {
-public:
-    QPointF cursorPosition() override
-    {
-        ++reads;
-        return QPointF(1500.5, -20.25);
-    }
-    ColorValue pixel(QPointF) override { return ScreenColor; }
-
-    int reads = 0;
-};
 
 QString component(double value)
 {
@@ -66,7 +55,7 @@ private Q_SLOTS:
     void pressBeforeTheVersionWaitsForIt_data();
     void pressBeforeTheVersionWaitsForIt();
     void secondPressWhileOpenStartsNothing();
-    void colourDialogStaysAsItIs();
+    void colorDialogStaysAsItIs();
 
 private:
     void startFake(const QStringList &options);
@@ -83,9 +72,9 @@ private:
     }
     void moveTo(QPoint at) { QTest::mouseMove(form->windowHandle(), inWindow(at)); }
     QString expectedParent() const;
-    void expectState(const QString &code, int red, int green, int blue);
 
     std::unique_ptr<FakePortal> fake;
+    std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
     FakePixels *pixels = nullptr;
 };
@@ -101,7 +90,7 @@ void tst_Portal::initTestCase()
 
 void tst_Portal::cleanup()
 {
-    delete form;
+    windows.reset();
     form = nullptr;
     fake.reset();
     qunsetenv("WAYLAND_DISPLAY");
@@ -116,17 +105,14 @@ void tst_Portal::startFake(const QStringList &options)
 
 void tst_Portal::showForm()
 {
-    form = new TForm1;
-    Form1 = form;
+    windows = std::make_unique<Windows>();
+    form = &windows->form1;
     auto source = std::make_unique<FakePixels>();
     pixels = source.get();
+    pixels->value = ScreenColor;
     form->setPixelSource(std::move(source));
     form->color->setText(u"1F40C0"_s);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    // No window manager under Xvfb makes the window active.
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(windows->showActive());
 }
 
 QString tst_Portal::expectedParent() const
@@ -134,16 +120,6 @@ QString tst_Portal::expectedParent() const
     if (QGuiApplication::platformName() == u"xcb")
         return u"x11:"_s + QString::number(form->winId(), 16);
     return QString();
-}
-
-void tst_Portal::expectState(const QString &code, int red, int green, int blue)
-{
-    QCOMPARE(form->color->text(), code);
-    QCOMPARE(QList<int>({ form->RBar->position(), form->GBar->position(), form->BBar->position() }),
-        QList<int>({ red, green, blue }));
-    QCOMPARE(QStringList({ form->REdit->text(), form->GEdit->text(), form->BEdit->text() }),
-        QStringList({ QString::number(red), QString::number(green), QString::number(blue) }));
-    QCOMPARE(form->Memo1->color(), RGB(red, green, blue));
 }
 
 void tst_Portal::componentOf_data()
@@ -287,8 +263,8 @@ void tst_Portal::rightPress()
     // Nor does a move after the release.
     moveTo(QPoint(45, 30));
     QVERIFY(!QWidget::mouseGrabber());
-    expectState(code, red, green, blue);
-    QCOMPARE(pixels->reads > 0, code == u"123456");
+    expectEditorState(*form, code, red, green, blue);
+    QCOMPARE(pixels->cursorReads > 0, code == u"123456");
     QCOMPARE(boxes.boxes().size(), 0);
     if (fake && !waylandSession)
         QCOMPARE(fake->calls(), QStringList()); // not even asked for its version
@@ -370,11 +346,11 @@ void tst_Portal::secondPressWhileOpenStartsNothing()
     fake->stop();
     QTRY_VERIFY(!client->requestOpen());
     QVERIFY(errors.text().contains("Tintora: org.freedesktop.portal.Desktop left the bus"));
-    expectState(u"1F40C0"_s, 31, 64, 192);
-    QCOMPARE(pixels->reads, 0);
+    expectEditorState(*form, u"1F40C0"_s, 31, 64, 192);
+    QCOMPARE(pixels->cursorReads, 0);
 }
 
-void tst_Portal::colourDialogStaysAsItIs()
+void tst_Portal::colorDialogStaysAsItIs()
 {
     qputenv("WAYLAND_DISPLAY", "wayland-tintora-test");
     startFake({});
@@ -395,7 +371,7 @@ void tst_Portal::colourDialogStaysAsItIs()
     });
     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, inWindow(QPoint(30, 20)));
     QVERIFY(dialogShown);
-    expectState(u"123456"_s, 18, 52, 86);
+    expectEditorState(*form, u"123456"_s, 18, 52, 86);
     QCOMPARE(fake->calls(u"PickColor"_s), QStringList());
 }
 

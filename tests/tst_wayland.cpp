@@ -9,8 +9,10 @@
 #include "controls/LimitedEdit.h"
 #include "controls/QtStartup.h"
 #include "editor/Unit1.h"
+#include "tests/support/BaseEntries.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PortalTools.h"
+#include "tests/support/Windows.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -35,46 +37,20 @@ namespace {
 
 constexpr int Patience = 20000; // ms; the sanitizer build starts slowly
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Both windows, as the program makes them.
-struct Windows {
-    TForm1 form1;
-    TForm2 form2;
-
-    Windows()
-    {
-        Form1 = &form1;
-        Form2 = &form2;
-    }
-    ~Windows()
-    {
-        Form1 = nullptr;
-        Form2 = nullptr;
-    }
-
-    bool show()
-    {
-        form1.show();
-        if (!QTest::qWaitForWindowExposed(&form1))
-            return false;
-        // What the compositor does when the user clicks the window; no seat here to click.
-        QApplication::setActiveWindow(&form1);
-        return QApplication::activeWindow() == &form1;
-    }
-};
+// Shown, and active as the compositor makes a window the user clicks: no seat here to click.
+bool showActiveWithoutASeat(Windows &windows)
+{
+    if (!windows.show())
+        return false;
+    QApplication::setActiveWindow(&windows.form1);
+    return QApplication::activeWindow() == &windows.form1;
+}
 
 } // namespace
 
@@ -92,7 +68,7 @@ private Q_SLOTS:
     void closingSavesTheBase_data();
     void closingSavesTheBase();
     void pickingThroughThePortal();
-    void colourDialogWhereTheCompositorPutsIt();
+    void colorDialogWhereTheCompositorPutsIt();
     void programStartsShowsAndEndsOnASignal_data();
     void programStartsShowsAndEndsOnASignal();
 
@@ -119,7 +95,7 @@ void tst_Wayland::windowAtItsFixedSize()
     // must not say so, nor change the size.
     QTest::failOnWarning(QRegularExpression(u"."_s));
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     TForm1 &form = windows.form1;
     const QSize fixed(247, 239 + form.menuBar()->height());
     QCOMPARE(form.size(), fixed);
@@ -142,7 +118,7 @@ void tst_Wayland::windowAtItsFixedSize()
 void tst_Wayland::menusAndShortcuts()
 {
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     TForm1 &form = windows.form1;
     QVERIFY(form.N3->menuAction()->isEnabled());
 
@@ -187,7 +163,7 @@ void tst_Wayland::dialogsStandOverTheMainWindow()
     QFETCH(QString, action);
     QFETCH(QString, dialog);
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     bool exposed = false;
     bool modalWindow = false;
     QWindow *parent = nullptr;
@@ -220,7 +196,7 @@ void tst_Wayland::closingSavesTheBase()
 {
     QFETCH(QString, how);
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     windows.form1.color->setText(u"00FF00"_s);
     windows.form1.N4->trigger();
     if (how == u"menu")
@@ -237,7 +213,7 @@ void tst_Wayland::pickingThroughThePortal()
     FakePortal fake({ u"--answer"_s, u"color=1,0.5,0"_s }, QStringLiteral(TINTORA_FAKE_PORTAL));
     QVERIFY(fake.ready());
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     TForm1 &form = windows.form1;
     auto *portal = form.findChild<ColorPickPortal *>();
     QTRY_COMPARE(portal->support(), ColorPickPortal::Support::Available);
@@ -252,12 +228,12 @@ void tst_Wayland::pickingThroughThePortal()
     QCOMPARE(fake.calls(u"PickColor"_s).constFirst().split(u' ').value(1), QString());
 }
 
-void tst_Wayland::colourDialogWhereTheCompositorPutsIt()
+void tst_Wayland::colorDialogWhereTheCompositorPutsIt()
 {
     // Placing it by its frame must neither warn nor keep it from showing and answering.
     QTest::failOnWarning(QRegularExpression(u"."_s));
     Windows windows;
-    QVERIFY(windows.show());
+    QVERIFY(showActiveWithoutASeat(windows));
     TForm1 &form = windows.form1;
     bool exposed = false;
     QWindow *parent = nullptr;
