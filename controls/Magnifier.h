@@ -16,6 +16,7 @@ class PixelSource;
 // through PixelSource::showOwnWindow(). Where the compositor places every window (Wayland) it
 // never shows, since it could not stay beside the pointer.
 class Magnifier : public QWidget, public ModalInterruptible {
+    Q_OBJECT
 public:
     static constexpr int Radius = 7;
     static constexpr int Zoom = 8;

@@ -6,6 +6,7 @@
 #include "controls/ColorSwatch.h"
 #include "controls/ErrorBox.h"
 #include "controls/LimitedEdit.h"
+#include "controls/Magnifier.h"
 #include "controls/PixelSource.h"
 #include "controls/QtStartup.h"
 #include "controls/SystemColors.h"
@@ -15,6 +16,7 @@
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/Windows.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void modalWindowEndsSampling_data();
     void modalWindowEndsSampling();
     void rightPressOpensNoContextMenu();
+    void arrowKeysMoveThePointerWhileSampling_data();
+    void arrowKeysMoveThePointerWhileSampling();
+    void magnifierComesAndGoesWithSampling();
 
     void dialogOkWritesUpperCaseCode();
     void dialogCancelChangesNothing();
@@ -345,6 +350,8 @@ void tst_Picking::modalWindowEndsSampling_data()
     QTest::newRow("error box") << "error";
     QTest::newRow("colour dialog") << "colour";
     QTest::newRow("colour base window") << "base";
+    // Its shortcut still works while the keyboard is held for the sampling.
+    QTest::newRow("colour base window by Ctrl+F") << "base by key";
 }
 
 void tst_Picking::modalWindowEndsSampling()
@@ -355,10 +362,17 @@ void tst_Picking::modalWindowEndsSampling()
     pixels->value = RGB(255, 0, 0);
     moveTo(QPoint(30, 30));
     QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
+    QCOMPARE(QWidget::keyboardGrabber(), form->Memo1);
+    const Magnifier *magnifier = form->findChild<Magnifier *>();
+    QVERIFY(magnifier && magnifier->isVisible());
 
     bool grabbedWhileShown = true;
+    bool magnifiedWhileShown = true;
+    int shown = 0;
     ModalAnswerer answerer([&](QWidget *modal) {
-        grabbedWhileShown = QWidget::mouseGrabber() != nullptr;
+        ++shown;
+        grabbedWhileShown = QWidget::mouseGrabber() || QWidget::keyboardGrabber();
+        magnifiedWhileShown = magnifier->isVisible();
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             box->buttons().constFirst()->click();
         else if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -370,11 +384,21 @@ void tst_Picking::modalWindowEndsSampling()
         runGuarded([] { throw Failure(QStringLiteral("Boom")); });
     else if (window == u"colour")
         form->ColorDialog1->execute();
-    else
+    else if (window == u"base")
         form->N5Click();
+    else {
+        // No base file beside the test: the first show has disabled the colour base.
+        form->N3->menuAction()->setEnabled(true);
+        form->N5->setEnabled(true);
+        QTest::keyClick(form->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    }
 
+    QCOMPARE(shown, 1);
     QVERIFY(!grabbedWhileShown);
+    QVERIFY(!magnifiedWhileShown);
     QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QWidget::keyboardGrabber());
+    QVERIFY(!magnifier->isVisible());
     pixels->value = RGB(0, 0, 255);
     moveTo(QPoint(35, 30));
     QCOMPARE(form->color->text(), QStringLiteral("FF0000"));
@@ -402,6 +426,77 @@ void tst_Picking::rightPressOpensNoContextMenu()
     QCoreApplication::sendEvent(form->Memo1, &fromKeyboard);
     QCOMPARE(menusAsked, 0);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_Picking::arrowKeysMoveThePointerWhileSampling_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QList<QPoint>>("steps");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Right") << Qt::Key_Right << none << QList<QPoint> { { 1, 0 } };
+    QTest::newRow("Left") << Qt::Key_Left << none << QList<QPoint> { { -1, 0 } };
+    QTest::newRow("Down") << Qt::Key_Down << none << QList<QPoint> { { 0, 1 } };
+    QTest::newRow("Up") << Qt::Key_Up << none << QList<QPoint> { { 0, -1 } };
+    QTest::newRow("Shift+Right") << Qt::Key_Right << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << QList<QPoint> { { 10, 0 } };
+    QTest::newRow("Shift+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                              << QList<QPoint> { { 0, -10 } };
+    // Other keys move nothing, and reach no control either.
+    QTest::newRow("Page Up") << Qt::Key_PageUp << none << QList<QPoint>();
+    QTest::newRow("a digit") << Qt::Key_5 << none << QList<QPoint>();
+}
+
+void tst_Picking::arrowKeysMoveThePointerWhileSampling()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QList<QPoint>, steps);
+
+    pressRight();
+    // The focus on a slider: the keys go to the sampling all the same.
+    form->GBar->setFocus();
+    QTest::keyClick(form->windowHandle(), key, modifiers);
+    QCOMPARE(pixels->steps, steps);
+    QCOMPARE(form->GBar->position(), 0);
+    QCOMPARE(form->color->text(), QStringLiteral("000000"));
+
+    // Sampling over, the keys are the focused control's again and move no pointer.
+    releaseRight(QPoint(20, 20));
+    QVERIFY(!QWidget::keyboardGrabber());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Right);
+    QCOMPARE(pixels->steps, steps);
+    QCOMPARE(form->GBar->position(), 1);
+}
+
+void tst_Picking::magnifierComesAndGoesWithSampling()
+{
+    const QRect screen = form->screen()->geometry();
+    pressRight(QPoint(20, 20));
+    auto *magnifier = form->findChild<Magnifier *>();
+    QVERIFY(magnifier && magnifier->isVisible());
+    QCOMPARE(magnifier->geometry(),
+        Magnifier::placeFor(form->Memo1->mapToGlobal(QPointF(20, 20)), screen));
+
+    // Beside the pointer wherever it goes, showing the pixels around it.
+    int move = 0;
+    for (const QPointF at : { QPointF(200.5, 150.25), QPointF(screen.right() - 3, 40) }) {
+        pixels->cursor = at;
+        pixels->value = RGB(0x12, 0x34, int(at.y()));
+        moveTo(QPoint(30 + ++move, 30));
+        QCOMPARE(magnifier->geometry(), Magnifier::placeFor(at, screen));
+        QCOMPARE(magnifier->pixels().pixelColor(Magnifier::Radius, Magnifier::Radius),
+            toQColor(pixels->value));
+    }
+    // It took neither the focus nor the activation.
+    QCOMPARE(QApplication::activeWindow(), form);
+    QCOMPARE(QApplication::focusWidget(), form->Memo1);
+
+    releaseRight(QPoint(30, 30));
+    QVERIFY(!magnifier->isVisible());
+    moveTo(QPoint(35, 30));
+    QVERIFY(!magnifier->isVisible());
 }
 
 void tst_Picking::dialogOkWritesUpperCaseCode()
