@@ -1,13 +1,18 @@
 // Sampling the real screen under X: a right-drag from the preview with real pointer events.
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
+#include "controls/Magnifier.h"
 #include "controls/PixelSource.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
+#include "tests/support/ModalAnswerer.h"
+#include "tests/support/PatternWindow.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
 
 #include <QCursor>
+#include <QDialog>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -41,35 +46,40 @@ private:
     QColor m_color;
 };
 
-// A window whose every physical pixel has a colour of its own: red counts the column,
-// green the row.
-class PatternWindow : public QWidget {
-public:
-    PatternWindow()
-        : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-    }
-    static QRgb at(int column, int row) { return qRgb(column & 0xFF, row & 0xFF, 0x5A); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const qreal ratio = devicePixelRatioF();
-        QImage pattern(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_RGB32);
-        for (int row = 0; row < pattern.height(); ++row) {
-            for (int column = 0; column < pattern.width(); ++column)
-                pattern.setPixel(column, row, at(column, row));
-        }
-        pattern.setDevicePixelRatio(ratio);
-        QPainter(this).drawImage(QPointF(0, 0), pattern);
-    }
-};
-
 // The colour the screen shows at a point of a window of ours, as Qt grabs the window.
 QColor shownAt(const QWidget &window, QPoint physical)
 {
     const QImage image = window.screen()->grabWindow(window.winId()).toImage();
     return image.valid(physical) ? image.pixelColor(physical) : QColor();
+}
+
+QString codeOf(QRgb rgb)
+{
+    return QColor(rgb).name(QColor::HexRgb).mid(1).toUpper();
+}
+
+// The physical pixel the pointer is on, as the X server has it.
+QPoint pointerAt()
+{
+    const ToolRun run = runTool(u"xdotool"_s, { u"getmouselocation"_s });
+    const auto match
+        = QRegularExpression(u"x:(\\d+) y:(\\d+)"_s).match(QString::fromLatin1(run.output));
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+// The same test function in a process of its own at a scale: it applies from a program's start.
+void runAtScale(const QString &scale, const QString &testFunction)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { testFunction });
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        child.readAll().constData());
 }
 
 } // namespace
@@ -88,8 +98,21 @@ private Q_SLOTS:
     void physicalPixelOnScaledScreen_data();
     void physicalPixelOnScaledScreen();
 
+    void nudgeMovesOnePhysicalPixel();
+    void nudgeOnScaledScreen_data();
+    void nudgeOnScaledScreen();
+    void magnifierShowsThePixelsAroundThePointer_data();
+    void magnifierShowsThePixelsAroundThePointer();
+    void magnifierGoesWhenSamplingEnds_data();
+    void magnifierGoesWhenSamplingEnds();
+    void magnifierIsNeverSampled();
+
 private:
     void pressRightOnPreview();
+    // A pattern over the whole screen, beneath the main window.
+    void showPatternScreen(PatternWindow &pattern);
+    // Moves the real pointer and waits for the code to name the pattern's pixel there.
+    void sampleAt(QPoint physical);
 
     std::unique_ptr<Windows> windows;
     TForm1 *form = nullptr;
@@ -222,19 +245,205 @@ void tst_PickingX11::physicalPixelOnScaledScreen_data()
 void tst_PickingX11::physicalPixelOnScaledScreen()
 {
     QFETCH(QString, scale);
-    // The scale applies from the start of a program: the test above in a process of its
-    // own, on the same display.
+    // The test above on the same display.
     form->hide();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { u"physicalPixelUnderPointer"_s });
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-        child.readAll().constData());
+    runAtScale(scale, u"physicalPixelUnderPointer"_s);
+}
+
+void tst_PickingX11::showPatternScreen(PatternWindow &pattern)
+{
+    const QRect screen = form->screen()->geometry();
+    pattern.setGeometry(screen);
+    pattern.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+    QTRY_COMPARE(shownAt(pattern, QPoint(301, 202)).rgb(), PatternWindow::at(301, 202));
+    form->raise();
+    QVERIFY(showActive(form));
+}
+
+void tst_PickingX11::sampleAt(QPoint physical)
+{
+    QVERIFY(movePointerTo(physical));
+    QTRY_COMPARE(form->color->text(), codeOf(PatternWindow::at(physical)));
+}
+
+void tst_PickingX11::nudgeMovesOnePhysicalPixel()
+{
+    PatternWindow pattern;
+    showPatternScreen(pattern);
+    if (QTest::currentTestFailed())
+        return;
+    pressRightOnPreview();
+    if (QTest::currentTestFailed())
+        return;
+    // The focus on a slider, which the arrow keys would move.
+    form->GBar->setFocus();
+    const QPoint start(300, 200);
+    sampleAt(start);
+    const struct {
+        const char *key;
+        QPoint at;
+    } nudges[] = { { "Right", start + QPoint(1, 0) }, { "Right", start + QPoint(2, 0) },
+        { "Down", start + QPoint(2, 1) }, { "shift+Left", start + QPoint(-8, 1) } };
+    for (const auto &nudge : nudges) {
+        QVERIFY(xdotool({ u"key"_s, QString::fromLatin1(nudge.key) }));
+        const QRgb expected = PatternWindow::at(nudge.at);
+        QTRY_COMPARE(form->color->text(), codeOf(expected));
+        QCOMPARE(pointerAt(), nudge.at);
+        // The slider shows the sampled colour, not a step of its own.
+        expectEditorState(
+            *form, codeOf(expected), qRed(expected), qGreen(expected), qBlue(expected));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(QApplication::focusWidget(), form->GBar);
+    QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
+    QTRY_VERIFY(!QWidget::keyboardGrabber());
+}
+
+void tst_PickingX11::nudgeOnScaledScreen_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1.5") << "1.5";
+    QTest::newRow("2") << "2";
+}
+
+void tst_PickingX11::nudgeOnScaledScreen()
+{
+    QFETCH(QString, scale);
+    form->hide();
+    runAtScale(scale, u"nudgeMovesOnePhysicalPixel"_s);
+}
+
+void tst_PickingX11::magnifierShowsThePixelsAroundThePointer_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("open screen") << QPoint(300, 200);
+    QTest::newRow("near the left and top edges") << QPoint(3, 2);
+    QTest::newRow("near the right edge") << QPoint(1277, 300);
+    QTest::newRow("near the bottom edge") << QPoint(400, 1020);
+    QTest::newRow("bottom right corner") << QPoint(1279, 1023);
+}
+
+void tst_PickingX11::magnifierShowsThePixelsAroundThePointer()
+{
+    QFETCH(QPoint, at);
+    PatternWindow pattern;
+    showPatternScreen(pattern);
+    if (QTest::currentTestFailed())
+        return;
+    pressRightOnPreview();
+    if (QTest::currentTestFailed())
+        return;
+    sampleAt(at);
+    const auto *magnifier = form->findChild<Magnifier *>();
+    QVERIFY(magnifier && magnifier->isVisible());
+    QTRY_COMPARE(magnifier->geometry(), Magnifier::placeFor(at, form->screen()->geometry()));
+
+    // On the screen, whole, and never under the pointer.
+    const QRect place = magnifier->geometry();
+    QVERIFY(form->screen()->geometry().contains(place));
+    const int across = std::max(place.left() - at.x(), at.x() - place.right()) - 1;
+    const int down = std::max(place.top() - at.y(), at.y() - place.bottom()) - 1;
+    QVERIFY2(across >= Magnifier::Gap && down >= Magnifier::Gap,
+        qPrintable(u"%1 and %2 pixels away"_s.arg(across).arg(down)));
+    QCOMPARE(place.right() < at.x(), at.x() + Magnifier::Gap + Magnifier::Side > 1279);
+    QCOMPARE(place.bottom() < at.y(), at.y() + Magnifier::Gap + Magnifier::Side > 1023);
+
+    // As the screen shows it: the pixel under the pointer in the middle, its neighbours
+    // around it; pixels beyond the screen's edge black.
+    const auto cellColor = [&](int column, int row) {
+        const QImage shown
+            = form->screen()
+                  ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                  .toImage();
+        const int zoom = Magnifier::Zoom;
+        return shown.pixel(column * zoom + zoom / 2, row * zoom + zoom / 2);
+    };
+    const QRect screen = form->screen()->geometry();
+    for (const QPoint offset : { QPoint(0, 0), QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1),
+             QPoint(0, 1), QPoint(-7, -7), QPoint(7, 7) }) {
+        const QPoint pixel = at + offset;
+        const QRgb expected = screen.contains(pixel) ? PatternWindow::at(pixel) : qRgb(0, 0, 0);
+        QTRY_COMPARE(
+            cellColor(Magnifier::Radius + offset.x(), Magnifier::Radius + offset.y()), expected);
+    }
+    QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
+}
+
+void tst_PickingX11::magnifierGoesWhenSamplingEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("release") << "release";
+    QTest::newRow("Ctrl+F") << "ctrl+f";
+}
+
+void tst_PickingX11::magnifierGoesWhenSamplingEnds()
+{
+    QFETCH(QString, how);
+    PatternWindow pattern;
+    showPatternScreen(pattern);
+    if (QTest::currentTestFailed())
+        return;
+    pressRightOnPreview();
+    if (QTest::currentTestFailed())
+        return;
+    sampleAt(QPoint(300, 200));
+    const auto *magnifier = form->findChild<Magnifier *>();
+    QVERIFY(magnifier && magnifier->isVisible());
+    QTRY_COMPARE(magnifier->geometry().topLeft(), QPoint(325, 225));
+    const QPoint inside = magnifier->geometry().center();
+    QTRY_VERIFY(form->screen()->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixel(0, 0)
+        != PatternWindow::at(inside));
+
+    bool magnifiedWhileShown = true;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        magnifiedWhileShown = magnifier->isVisible();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    if (how == u"release") {
+        QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
+    } else {
+        // No base file beside the test: the first show has disabled the colour base.
+        form->N3->menuAction()->setEnabled(true);
+        form->N5->setEnabled(true);
+        QVERIFY(xdotool({ u"key"_s, u"ctrl+f"_s }));
+        QTRY_COMPARE(answerer.otherModals(), 1);
+        QVERIFY(!magnifiedWhileShown);
+    }
+    QTRY_VERIFY(!magnifier->isVisible());
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QWidget::keyboardGrabber());
+    // Gone from the screen too: what lay beneath shows again.
+    QTRY_COMPARE(form->screen()->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixel(0, 0),
+        PatternWindow::at(inside));
+    QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
+}
+
+void tst_PickingX11::magnifierIsNeverSampled()
+{
+    PatternWindow pattern;
+    showPatternScreen(pattern);
+    if (QTest::currentTestFailed())
+        return;
+    pressRightOnPreview();
+    if (QTest::currentTestFailed())
+        return;
+    // Each jump lands where the magnifier was just before: in its middle, at its corners, and
+    // back where it had been two moves before.
+    const QPoint start(200, 200);
+    const int near = Magnifier::Gap + 1;
+    const int far = near + Magnifier::Side - 1;
+    const QPoint path[] = { start, start + QPoint(near + 60, near + 60),
+        start + QPoint(near + 60, near + 60) + QPoint(near, near),
+        start + QPoint(near + 60, near + 60) + QPoint(far, far), start + QPoint(near + 60, 300),
+        start + QPoint(near + 30, near + 30) };
+    for (const QPoint at : path) {
+        sampleAt(at);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
 }
 
 QTEST_MAIN(tst_PickingX11)
