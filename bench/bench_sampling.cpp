@@ -1,10 +1,12 @@
-// One sampling step of a right-drag from the preview: read the pixel under the pointer and
-// bring every view of the colour into line. Needs an X display (run under xvfb-run -a).
+// One sampling step of a right-drag from the preview: read the pixel under the pointer, bring
+// every view of the colour into line and move the magnifier with the pixels around the pointer.
+// Needs an X display (run under xvfb-run -a).
 // With a session bus of its own (dbus-run-session), a pick through the fake desktop portal
 // is timed as well.
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
+#include "controls/Magnifier.h"
 #include "controls/PixelSource.h"
 #include "editor/Unit1.h"
 
@@ -53,10 +55,12 @@ struct Scene {
     {
         Form1 = &form;
         form.show();
-        colors.setGeometry(40, 40, 200, 100);
+        // A strip the magnifier below the pointer never covers: what the magnifier uncovers
+        // repaints in the program it belongs to, which is not this one on a user's desktop.
+        colors.setGeometry(40, 40, 200, 30);
         colors.show();
-        red = colors.mapToGlobal(QPoint(50, 50));
-        other = colors.mapToGlobal(QPoint(150, 50));
+        red = colors.mapToGlobal(QPoint(50, 15));
+        other = colors.mapToGlobal(QPoint(150, 15));
         settle();
         // Sampling runs while the preview holds the grab, as after a right press on it.
         form.Memo1->grabMouse();
@@ -101,6 +105,20 @@ void BM_ReadPixelUnderPointer(benchmark::State &state)
         state.SkipWithError("the pointer is not over red");
 }
 BENCHMARK(BM_ReadPixelUnderPointer)->Unit(benchmark::kMicrosecond);
+
+// What the magnifier shows.
+void BM_ReadPixelsAroundPointer(benchmark::State &state)
+{
+    Scene &s = scene();
+    s.pointAt(s.red);
+    ScreenPixels pixels;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pixels.pixelsAround(pixels.cursorPosition(), Magnifier::Radius));
+    const QImage around = pixels.pixelsAround(pixels.cursorPosition(), Magnifier::Radius);
+    if (around.pixel(0, 0) != qRgb(255, 0, 0) || around.pixel(14, 14) != qRgb(255, 0, 0))
+        state.SkipWithError("the pointer is not over red");
+}
+BENCHMARK(BM_ReadPixelsAroundPointer)->Unit(benchmark::kMicrosecond);
 
 // The pointer rests: the code stays as it is and the update stops at once.
 void BM_SamplingStepSameColor(benchmark::State &state)

@@ -40,6 +40,11 @@ bool Underlays::covering() const
     return !m_kept.empty() && m_kept.back().leftAt < 0;
 }
 
+QRect Underlays::coveredArea() const
+{
+    return covering() ? m_kept.back().area : QRect();
+}
+
 void Underlays::patch(QImage &read, const QRect &area, qint64 now)
 {
     forgetExpired(now);

@@ -23,8 +23,9 @@ public:
     void cover(const QRect &area, QImage beneath, qint64 now);
     // The window has left the screen.
     void leave(qint64 now);
-    // Whether the window covers a place now.
+    // Whether the window covers a place now, and which.
     bool covering() const;
+    QRect coveredArea() const;
 
     // `read` (RGB32) shows `area` of the screen as read at `now`; where a kept place overlaps
     // it, it becomes what lay beneath.
