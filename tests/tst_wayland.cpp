@@ -82,6 +82,11 @@ void tst_Wayland::initTestCase()
     QCoreApplication::setApplicationName(u"Tintora"_s);
     QGuiApplication::setDesktopFileName(QStringLiteral(TINTORA_APP_ID));
     keepQtSettingsOffDisk();
+    // The platform loads its buffer integration with the first window and may say how it
+    // went (the sanitizer run leaves Mesa out): before the tests that fail on any warning.
+    QWidget first;
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
 }
 
 void tst_Wayland::init()
