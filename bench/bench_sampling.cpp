@@ -50,6 +50,9 @@ struct Scene {
     TwoColors colors;
     QPoint red;
     QPoint other;
+    // Two physical pixels apart, either side of the edge between the colours.
+    QPoint redAtEdge;
+    QPoint otherAtEdge;
 
     Scene()
     {
@@ -61,6 +64,8 @@ struct Scene {
         colors.show();
         red = colors.mapToGlobal(QPoint(50, 15));
         other = colors.mapToGlobal(QPoint(150, 15));
+        redAtEdge = colors.mapToGlobal(QPoint(99, 15));
+        otherAtEdge = colors.mapToGlobal(QPoint(101, 15));
         settle();
         // Sampling runs while the preview holds the grab, as after a right press on it.
         form.Memo1->grabMouse();
@@ -169,6 +174,35 @@ void BM_SamplingStepNewColorAndRepaint(benchmark::State &state)
     samplingStepNewColor(state, true);
 }
 BENCHMARK(BM_SamplingStepNewColorAndRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// What a mouse does while it samples: a move of two pixels, here across the edge between the
+// colours, so that every step finds a new one. Timed: reading the pointer and its pixel, the
+// update chain, the magnifier following with the pixels around the pointer, and the repaint
+// that follows (repaint() paints everything the step changed in the window: the preview, the
+// code, the sliders and the fields) and the magnifier's.
+void BM_SamplingStepWithMagnifier(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    Scene &s = scene();
+    bool onRed = false;
+    s.form.Memo1MouseMove({}, 0, 0);
+    auto *magnifier = s.form.findChild<Magnifier *>();
+    for (auto _ : state) {
+        onRed = !onRed;
+        s.pointAt(onRed ? s.redAtEdge : s.otherAtEdge);
+        const auto start = Clock::now();
+        s.form.Memo1MouseMove({}, 0, 0);
+        s.form.Memo1->repaint();
+        magnifier->repaint();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        Scene::repaint();
+        if (s.form.color->text() != (onRed ? QStringLiteral("FF0000") : QStringLiteral("123456"))) {
+            state.SkipWithError("the code did not follow the pointer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SamplingStepWithMagnifier)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The portal's colour arrives: the preview, the code and everything after them, and the
 // window's repaint. The same chain as a sampling step, without reading the screen.
