@@ -1,4 +1,6 @@
-// A window with the main window's controls and no logic: the start-up yardstick.
+// A window with the main window's controls and no logic: the start-up yardstick. Its controls
+// show as the main window's do, in the form's font and with the bold code and component fields,
+// since every face a window shows is loaded before it appears.
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -15,6 +17,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Bare 1.6"));
+    QFont formFont(QStringLiteral("MS Sans Serif"));
+    formFont.setPixelSize(11);
+    window.setFont(formFont);
+    QFont fieldFont = formFont;
+    fieldFont.setBold(true);
     auto *client = new QWidget(&window);
     client->setFixedSize(247, 239);
     window.setCentralWidget(client);
@@ -26,19 +33,27 @@ int main(int argc, char *argv[])
     menu->addAction(QStringLiteral("Выход"));
 
     (new QLabel(QStringLiteral("web-цвет:"), client))->move(10, 2);
-    (new QLineEdit(QStringLiteral("000000"), client))->setGeometry(10, 18, 81, 21);
+    auto *code = new QLineEdit(client);
+    code->setGeometry(10, 18, 81, 21);
+    code->setFont(fieldFont);
+    code->setText(QStringLiteral("000000"));
     (new QPushButton(client))->setGeometry(16, 48, 33, 25);
     (new QPushButton(client))->setGeometry(56, 48, 33, 25);
     (new QFrame(client))->setGeometry(118, 18, 111, 45);
     auto *group = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
     group->setGeometry(8, 80, 233, 153);
+    const QString names[]
+        = { QStringLiteral("Красный"), QStringLiteral("Зелёный"), QStringLiteral("Синий") };
     for (int row = 0; row < 3; ++row) {
-        (new QLabel(QStringLiteral("Красный"), group))->move(10, 20 + 42 * row);
+        (new QLabel(names[row], group))->move(10, 20 + 42 * row);
         auto *slider = new QSlider(Qt::Horizontal, group);
         slider->setGeometry(5, 35 + 42 * row, 166, 25);
         slider->setRange(0, 255);
         slider->setTickPosition(QSlider::TicksBelow);
-        (new QLineEdit(QStringLiteral("0"), group))->setGeometry(180, 30 + 42 * row, 41, 21);
+        auto *field = new QLineEdit(group);
+        field->setGeometry(180, 30 + 42 * row, 41, 21);
+        field->setFont(fieldFont);
+        field->setText(QStringLiteral("0"));
     }
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     window.show();

@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #endif
@@ -47,9 +48,20 @@ public:
     explicit X11(xcb_connection_t *connection)
         : m_connection(connection)
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
-        , m_extents(atom("_NET_FRAME_EXTENTS"))
-        , m_request(atom("_NET_REQUEST_FRAME_EXTENTS"))
     {
+        // All the names in one round trip: the requests go out together, then the replies
+        // are read, where asking for each in turn would wait for the server four times.
+        const char *const names[] = { "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+            "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED" };
+        xcb_atom_t *const atoms[] = { &m_extents, &m_request, &m_check, &m_supported };
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(m_connection, false, quint16(qstrlen(names[i])), names[i]);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr), &std::free);
+            *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
     }
 
     xcb_atom_t extentsAtom() const { return m_extents; }
@@ -59,14 +71,13 @@ public:
     // a name left on the root by one that has ended points nowhere.
     bool windowManagerRuns() const
     {
-        const auto check = atom("_NET_SUPPORTING_WM_CHECK");
-        const auto onRoot = windowProperty(m_root, check);
-        return onRoot && windowProperty(*onRoot, check) == onRoot;
+        const auto onRoot = windowProperty(m_root, m_check);
+        return onRoot && windowProperty(*onRoot, m_check) == onRoot;
     }
 
     bool supports(xcb_atom_t feature) const
     {
-        const auto supported = property(m_root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+        const auto supported = property(m_root, m_supported, XCB_ATOM_ATOM, 1024);
         for (const quint32 each : supported)
             if (each == feature)
                 return true;
@@ -106,14 +117,6 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char *name) const
-    {
-        const auto cookie = xcb_intern_atom(m_connection, false, quint16(qstrlen(name)), name);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
     QList<quint32> property(
         xcb_window_t window, xcb_atom_t name, xcb_atom_t type, quint32 length) const
     {
@@ -136,8 +139,10 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
-    xcb_atom_t m_extents;
-    xcb_atom_t m_request;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    xcb_atom_t m_check = XCB_ATOM_NONE;
+    xcb_atom_t m_supported = XCB_ATOM_NONE;
 };
 
 // Waits for the frame of a window placed before its frame was known, and places the window

@@ -71,11 +71,12 @@ LimitedEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, 
     edit->setObjectName(QLatin1StringView(name));
     edit->setGeometry(geometry);
     edit->setLengthLimit(limit);
-    edit->setText(text);
-    edit->setAccessibleName(accessibleName);
+    // The bold face before the text: the text is laid out once, in the face it shows in.
     QFont font = edit->font();
     font.setBold(true);
     edit->setFont(font);
+    edit->setText(text);
+    edit->setAccessibleName(accessibleName);
     return edit;
 }
 
