@@ -109,8 +109,9 @@ private Q_SLOTS:
 
 private:
     void pressRightOnPreview();
-    // A pattern over the whole screen, beneath the main window.
-    void showPatternScreen(PatternWindow &pattern);
+    // A pattern over the whole screen, beneath the main window, then a right press on the
+    // preview.
+    void pressRightOverPattern(PatternWindow &pattern);
     // Moves the real pointer and waits for the code to name the pattern's pixel there.
     void sampleAt(QPoint physical);
 
@@ -250,7 +251,7 @@ void tst_PickingX11::physicalPixelOnScaledScreen()
     runAtScale(scale, u"physicalPixelUnderPointer"_s);
 }
 
-void tst_PickingX11::showPatternScreen(PatternWindow &pattern)
+void tst_PickingX11::pressRightOverPattern(PatternWindow &pattern)
 {
     const QRect screen = form->screen()->geometry();
     pattern.setGeometry(screen);
@@ -259,6 +260,7 @@ void tst_PickingX11::showPatternScreen(PatternWindow &pattern)
     QTRY_COMPARE(shownAt(pattern, QPoint(301, 202)).rgb(), PatternWindow::at(301, 202));
     form->raise();
     QVERIFY(showActive(form));
+    pressRightOnPreview();
 }
 
 void tst_PickingX11::sampleAt(QPoint physical)
@@ -270,10 +272,7 @@ void tst_PickingX11::sampleAt(QPoint physical)
 void tst_PickingX11::nudgeMovesOnePhysicalPixel()
 {
     PatternWindow pattern;
-    showPatternScreen(pattern);
-    if (QTest::currentTestFailed())
-        return;
-    pressRightOnPreview();
+    pressRightOverPattern(pattern);
     if (QTest::currentTestFailed())
         return;
     // The focus on a slider, which the arrow keys would move.
@@ -329,10 +328,7 @@ void tst_PickingX11::magnifierShowsThePixelsAroundThePointer()
 {
     QFETCH(QPoint, at);
     PatternWindow pattern;
-    showPatternScreen(pattern);
-    if (QTest::currentTestFailed())
-        return;
-    pressRightOnPreview();
+    pressRightOverPattern(pattern);
     if (QTest::currentTestFailed())
         return;
     sampleAt(at);
@@ -382,10 +378,7 @@ void tst_PickingX11::magnifierGoesWhenSamplingEnds()
 {
     QFETCH(QString, how);
     PatternWindow pattern;
-    showPatternScreen(pattern);
-    if (QTest::currentTestFailed())
-        return;
-    pressRightOnPreview();
+    pressRightOverPattern(pattern);
     if (QTest::currentTestFailed())
         return;
     sampleAt(QPoint(300, 200));
@@ -423,10 +416,7 @@ void tst_PickingX11::magnifierGoesWhenSamplingEnds()
 void tst_PickingX11::magnifierIsNeverSampled()
 {
     PatternWindow pattern;
-    showPatternScreen(pattern);
-    if (QTest::currentTestFailed())
-        return;
-    pressRightOnPreview();
+    pressRightOverPattern(pattern);
     if (QTest::currentTestFailed())
         return;
     // Each jump lands where the magnifier was just before: in its middle, at its corners, and

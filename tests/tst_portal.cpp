@@ -60,6 +60,8 @@ private Q_SLOTS:
 private:
     void startFake(const QStringList &options);
     void showForm();
+    // A Wayland session with the fake portal started with `options`, and the window shown.
+    void startInWaylandSession(const QStringList &options);
     ColorPickPortal *portal() const { return form->findChild<ColorPickPortal *>(); }
     QPoint inWindow(QPoint inPreview) const { return form->Memo1->mapTo(form, inPreview); }
     void pressRight()
@@ -113,6 +115,14 @@ void tst_Portal::showForm()
     form->setPixelSource(std::move(source));
     form->color->setText(u"1F40C0"_s);
     QVERIFY(windows->showActive());
+}
+
+void tst_Portal::startInWaylandSession(const QStringList &options)
+{
+    qputenv("WAYLAND_DISPLAY", "wayland-tintora-test");
+    startFake(options);
+    if (!QTest::currentTestFailed())
+        showForm();
 }
 
 QString tst_Portal::expectedParent() const
@@ -295,11 +305,7 @@ void tst_Portal::pressBeforeTheVersionWaitsForIt()
     QFETCH(bool, held);
     QFETCH(QString, code);
 
-    qputenv("WAYLAND_DISPLAY", "wayland-tintora-test");
-    startFake({ u"--version"_s, version, u"--version-delay"_s, u"500"_s });
-    if (QTest::currentTestFailed())
-        return;
-    showForm();
+    startInWaylandSession({ u"--version"_s, version, u"--version-delay"_s, u"500"_s });
     if (QTest::currentTestFailed())
         return;
     ColorPickPortal *client = portal();
@@ -322,11 +328,7 @@ void tst_Portal::pressBeforeTheVersionWaitsForIt()
 
 void tst_Portal::secondPressWhileOpenStartsNothing()
 {
-    qputenv("WAYLAND_DISPLAY", "wayland-tintora-test");
-    startFake({ u"--answer"_s, u"never"_s });
-    if (QTest::currentTestFailed())
-        return;
-    showForm();
+    startInWaylandSession({ u"--answer"_s, u"never"_s });
     if (QTest::currentTestFailed())
         return;
     ColorPickPortal *client = portal();
@@ -352,11 +354,7 @@ void tst_Portal::secondPressWhileOpenStartsNothing()
 
 void tst_Portal::colorDialogStaysAsItIs()
 {
-    qputenv("WAYLAND_DISPLAY", "wayland-tintora-test");
-    startFake({});
-    if (QTest::currentTestFailed())
-        return;
-    showForm();
+    startInWaylandSession({});
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE(portal()->support(), ColorPickPortal::Support::Available);
