@@ -148,7 +148,8 @@ public:
 
     FileStamp commit() override
     {
-        // Some file systems (NFS, quotas, delayed allocation) report a full disk only here.
+        // Some file systems (NFS, quotas, delayed allocation) report a full disk only here;
+        // tst_basefile's saveFailure ("commit") pins that it fails the save.
         if (::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
             fail(errno);
         struct stat info;
