@@ -19,7 +19,6 @@ Magnifier::Magnifier(QWidget *owner)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(Side, Side);
 }
 
 void Magnifier::follow(QPointF pointer, PixelSource &screen)
@@ -28,24 +27,33 @@ void Magnifier::follow(QPointF pointer, PixelSource &screen)
         return;
     const QScreen *holder = QGuiApplication::screenAt(
         QPoint(int(std::floor(pointer.x())), int(std::floor(pointer.y()))));
-    if (!holder)
+    if (!holder) {
+        hide();
         return;
+    }
     m_pixels = screen.pixelsAround(pointer, Radius);
-    screen.showOwnWindow(*this, placeFor(pointer, holder->geometry()));
+    const int side = sideOn(holder->devicePixelRatio());
+    setFixedSize(side, side);
+    screen.showOwnWindow(*this, placeFor(pointer, holder->geometry(), side));
     update();
 }
 
-QRect Magnifier::placeFor(QPointF pointer, const QRect &screenGeometry)
+QRect Magnifier::placeFor(QPointF pointer, const QRect &screenGeometry, int side)
 {
     const int x = int(std::floor(pointer.x()));
     const int y = int(std::floor(pointer.y()));
     int left = x + Gap + 1;
-    if (left + Side - 1 > screenGeometry.right())
-        left = x - Gap - Side;
+    if (left + side - 1 > screenGeometry.right())
+        left = x - Gap - side;
     int top = y + Gap + 1;
-    if (top + Side - 1 > screenGeometry.bottom())
-        top = y - Gap - Side;
-    return QRect(left, top, Side, Side);
+    if (top + side - 1 > screenGeometry.bottom())
+        top = y - Gap - side;
+    return QRect(left, top, side, side);
+}
+
+int Magnifier::sideOn(qreal ratio)
+{
+    return int(std::ceil(Side / ratio));
 }
 
 void Magnifier::interruptedByModal()
@@ -56,12 +64,13 @@ void Magnifier::interruptedByModal()
 void Magnifier::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_pixels.isNull()) {
-        painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect(), Qt::black);
+    if (m_pixels.isNull())
         return;
-    }
-    // Each pixel a square of its own colour: no smoothing.
-    painter.drawImage(rect(), m_pixels);
+    // In physical pixels from here on, each pixel a square of its own colour: no smoothing.
+    const qreal ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.drawImage(QRect(0, 0, Side, Side), m_pixels);
     const QRect centre(Radius * Zoom, Radius * Zoom, Zoom, Zoom);
     const QColor outline = blackOrWhiteAgainst(m_pixels.pixelColor(Radius, Radius));
     painter.fillRect(centre.left(), centre.top(), Zoom, 1, outline);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #ifdef TINTORA_X11
@@ -21,13 +22,15 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #endif
 
 #ifdef TINTORA_X11
 
-// The X server's root window, read in one round trip where Qt's grab of the screen takes
-// several. Only for a root of 32-bit true-colour pixels, 8 bits a component, in the host's
-// byte order (every X server of today's desktops); Qt's grab serves the others.
+// The X server's root window: the pointer is warped there by physical pixels, and its pixels
+// are read in one round trip where Qt's grab of the screen takes several. Reading needs a root
+// of 32-bit true-colour pixels, 8 bits a component, in the host's byte order (every X server
+// of today's desktops); Qt's grab serves the others.
 class RootWindow {
 public:
     static std::unique_ptr<RootWindow> open()
@@ -38,11 +41,11 @@ public:
         xcb_connection_t *connection = native->connection();
         const xcb_setup_t *setup = xcb_get_setup(connection);
         const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        if (!screen)
+            return nullptr;
         const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
             ? XCB_IMAGE_ORDER_LSB_FIRST
             : XCB_IMAGE_ORDER_MSB_FIRST;
-        if (!screen || setup->image_byte_order != hostOrder)
-            return nullptr;
         bool fourBytes = false;
         for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem;
              xcb_format_next(&format)) {
@@ -58,11 +61,27 @@ public:
                     visual = each.data;
             }
         }
-        if (!fourBytes || !visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR
-            || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00
-            || visual->blue_mask != 0xFF)
-            return nullptr;
-        return std::unique_ptr<RootWindow>(new RootWindow(connection, screen->root));
+        const bool readable = setup->image_byte_order == hostOrder && fourBytes && visual
+            && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
+            && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+        return std::unique_ptr<RootWindow>(new RootWindow(connection, screen->root, readable));
+    }
+
+    bool readable() const { return m_readable; }
+
+    // Its size in physical pixels, asked of the server again only when the screens, which
+    // Qt gives in device-independent pixels, have changed.
+    QRect bounds(const QRect &desktop)
+    {
+        if (desktop != m_desktop) {
+            m_desktop = desktop;
+            const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+                xcb_get_geometry_reply(
+                    m_connection, xcb_get_geometry(m_connection, m_root), nullptr),
+                &std::free);
+            m_bounds = geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
+        }
+        return m_bounds;
     }
 
     // `area` lies within the root window; null when the server refuses it.
@@ -98,14 +117,18 @@ public:
     }
 
 private:
-    RootWindow(xcb_connection_t *connection, xcb_window_t root)
+    RootWindow(xcb_connection_t *connection, xcb_window_t root, bool readable)
         : m_connection(connection)
         , m_root(root)
+        , m_readable(readable)
     {
     }
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
+    bool m_readable;
+    QRect m_desktop;
+    QRect m_bounds;
 };
 
 #else
@@ -137,6 +160,16 @@ std::optional<QPoint> physicalPixelAt(QPointF position)
     const QPointF offset = position - QPointF(corner);
     return corner + QPoint(qRound(offset.x() * ratio), qRound(offset.y() * ratio));
 }
+
+#ifdef TINTORA_X11
+QRect physicalDesktop()
+{
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop |= physicalGeometry(*screen);
+    return desktop;
+}
+#endif
 
 QScreen *screenHolding(QPoint physical)
 {
@@ -184,6 +217,22 @@ QImage blackImage(QSize size)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
     return image;
+}
+
+// `area` as `read` gives the part of it within `bounds`, black beyond them; null when nothing
+// of it can be read.
+QImage readWithin(
+    const QRect &area, const QRect &bounds, const std::function<QImage(const QRect &)> &read)
+{
+    const QRect within = area.intersected(bounds);
+    if (within.isEmpty())
+        return {};
+    const QImage part = read(within);
+    if (part.isNull() || within == area)
+        return part;
+    QImage whole = blackImage(area.size());
+    QPainter(&whole).drawImage(within.topLeft() - area.topLeft(), part);
+    return whole;
 }
 
 } // namespace
@@ -268,33 +317,38 @@ void ScreenPixels::movePointer(QPoint step)
 void ScreenPixels::showOwnWindow(QWidget &window, const QRect &geometry)
 {
     if (const QScreen *screen = QGuiApplication::screenAt(geometry.center())) {
-        // Read before the window comes: afterwards the screen shows the window there.
+        // Read before the window comes: afterwards the screen shows the window there. Where
+        // it stands already, what lies beneath is known.
         const QRect area = physicalArea(geometry, *screen);
-        const QImage beneath = readScreen(area);
-        m_underlays.cover(
-            area, beneath.isNull() ? blackImage(area.size()) : beneath, m_clock.elapsed());
+        QImage beneath = blackImage(area.size());
+        QPainter painter(&beneath);
+        for (const QRect &part : QRegion(area).subtracted(m_underlays.coveredArea())) {
+            const QImage read = readScreen(part);
+            if (!read.isNull())
+                painter.drawImage(part.topLeft() - area.topLeft(), read);
+        }
+        painter.end();
+        m_underlays.cover(area, std::move(beneath), m_clock.elapsed());
     }
     m_ownWindow = &window;
     window.setGeometry(geometry);
     window.show();
 }
 
-QImage ScreenPixels::readScreen(const QRect &area) const
+QImage ScreenPixels::readScreen(const QRect &area)
 {
+#ifdef TINTORA_X11
+    // The root window holds every screen, in physical pixels.
+    if (m_root && m_root->readable()) {
+        return readWithin(area, m_root->bounds(physicalDesktop()),
+            [this](const QRect &part) { return m_root->read(part); });
+    }
+#endif
     QScreen *screen = screenHolding(area.center());
     if (!screen)
         return {};
-    const QRect onScreen = area.intersected(physicalGeometry(*screen));
-#ifdef TINTORA_X11
-    const QImage part = m_root ? m_root->read(onScreen) : grabbedByQt(*screen, onScreen);
-#else
-    const QImage part = grabbedByQt(*screen, onScreen);
-#endif
-    if (part.isNull() || onScreen == area)
-        return part;
-    QImage whole = blackImage(area.size());
-    QPainter(&whole).drawImage(onScreen.topLeft() - area.topLeft(), part);
-    return whole;
+    return readWithin(area, physicalGeometry(*screen),
+        [screen](const QRect &part) { return grabbedByQt(*screen, part); });
 }
 
 QImage ScreenPixels::read(const QRect &area)

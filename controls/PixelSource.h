@@ -63,7 +63,7 @@ protected:
 private:
     // `area` (physical pixels of the virtual desktop) as the screen holding its centre shows
     // it, black outside that screen; null when nothing of it can be read.
-    QImage readScreen(const QRect &area) const;
+    QImage readScreen(const QRect &area);
     // The same with the own window left out.
     QImage read(const QRect &area);
 

@@ -1,5 +1,7 @@
 #include "controls/Underlays.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +25,16 @@ void Underlays::cover(const QRect &area, QImage beneath, qint64 now)
         beneath.fill(Qt::black);
     }
     patch(beneath, area, now);
-    leave(now);
+    if (covering()) {
+        // Of the place the window leaves, only what the new place does not cover is left to
+        // repaint: a move of a few pixels keeps a strip of a few pixels.
+        Underlay left = std::move(m_kept.back());
+        m_kept.pop_back();
+        for (const QRect &strip : QRegion(left.area).subtracted(area)) {
+            m_kept.push_back(
+                { strip, left.pixels.copy(strip.translated(-left.area.topLeft())), now });
+        }
+    }
     m_kept.push_back({ area, std::move(beneath) });
     if (m_kept.size() > size_t(MostKept))
         m_kept.erase(m_kept.begin(), m_kept.end() - MostKept);

@@ -1128,7 +1128,7 @@ void tst_Controls::magnifierPlace()
     QFETCH(QRect, screen);
     QFETCH(QPoint, corner);
 
-    const QRect place = Magnifier::placeFor(pointer, screen);
+    const QRect place = Magnifier::placeFor(pointer, screen, Magnifier::Side);
     QCOMPARE(place, QRect(corner, QSize(Magnifier::Side, Magnifier::Side)));
     QVERIFY(screen.contains(place));
     // Never under the pointer: Gap whole pixels between them, across or down.
@@ -1147,7 +1147,8 @@ void tst_Controls::magnifierShowsThePixelsAroundThePointer()
     magnifier.follow(pointer, screen);
     QVERIFY(QTest::qWaitForWindowExposed(&magnifier));
     QCOMPARE(magnifier.geometry(),
-        Magnifier::placeFor(pointer, QGuiApplication::primaryScreen()->geometry()));
+        Magnifier::placeFor(
+            pointer, QGuiApplication::primaryScreen()->geometry(), Magnifier::Side));
 
     const QImage shown = magnifier.grab().toImage();
     const int zoom = Magnifier::Zoom;

@@ -360,6 +360,8 @@ void tst_Picking::modalWindowEndsSampling()
 
     pressRight();
     pixels->value = RGB(255, 0, 0);
+    // On the screen, where the magnifier shows.
+    pixels->cursor = QPointF(200.5, 150.25);
     moveTo(QPoint(30, 30));
     QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
     QCOMPARE(QWidget::keyboardGrabber(), form->Memo1);
@@ -477,7 +479,7 @@ void tst_Picking::magnifierComesAndGoesWithSampling()
     auto *magnifier = form->findChild<Magnifier *>();
     QVERIFY(magnifier && magnifier->isVisible());
     QCOMPARE(magnifier->geometry(),
-        Magnifier::placeFor(form->Memo1->mapToGlobal(QPointF(20, 20)), screen));
+        Magnifier::placeFor(form->Memo1->mapToGlobal(QPointF(20, 20)), screen, Magnifier::Side));
 
     // Beside the pointer wherever it goes, showing the pixels around it.
     int move = 0;
@@ -485,7 +487,7 @@ void tst_Picking::magnifierComesAndGoesWithSampling()
         pixels->cursor = at;
         pixels->value = RGB(0x12, 0x34, int(at.y()));
         moveTo(QPoint(30 + ++move, 30));
-        QCOMPARE(magnifier->geometry(), Magnifier::placeFor(at, screen));
+        QCOMPARE(magnifier->geometry(), Magnifier::placeFor(at, screen, Magnifier::Side));
         QCOMPARE(magnifier->pixels().pixelColor(Magnifier::Radius, Magnifier::Radius),
             toQColor(pixels->value));
     }

@@ -1,4 +1,5 @@
 // Sampling the real screen under X: a right-drag from the preview with real pointer events.
+#include "controls/ColorContrast.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
 #include "controls/Magnifier.h"
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void nudgeOnScaledScreen();
     void magnifierShowsThePixelsAroundThePointer_data();
     void magnifierShowsThePixelsAroundThePointer();
+    void magnifierOnScaledScreen_data();
+    void magnifierOnScaledScreen();
     void magnifierGoesWhenSamplingEnds_data();
     void magnifierGoesWhenSamplingEnds();
     void magnifierIsNeverSampled();
@@ -334,17 +337,23 @@ void tst_PickingX11::magnifierShowsThePixelsAroundThePointer()
     sampleAt(at);
     const auto *magnifier = form->findChild<Magnifier *>();
     QVERIFY(magnifier && magnifier->isVisible());
-    QTRY_COMPARE(magnifier->geometry(), Magnifier::placeFor(at, form->screen()->geometry()));
+    // The screen's corner is at 0, 0: the pointer in device-independent pixels.
+    const QRect screen = form->screen()->geometry();
+    const qreal ratio = form->screen()->devicePixelRatio();
+    const QPointF pointer = QPointF(at) / ratio;
+    const int side = Magnifier::sideOn(ratio);
+    QTRY_COMPARE(magnifier->geometry(), Magnifier::placeFor(pointer, screen, side));
 
     // On the screen, whole, and never under the pointer.
     const QRect place = magnifier->geometry();
-    QVERIFY(form->screen()->geometry().contains(place));
-    const int across = std::max(place.left() - at.x(), at.x() - place.right()) - 1;
-    const int down = std::max(place.top() - at.y(), at.y() - place.bottom()) - 1;
+    QVERIFY(screen.contains(place));
+    const QPoint near(qFloor(pointer.x()), qFloor(pointer.y()));
+    const int across = std::max(place.left() - near.x(), near.x() - place.right()) - 1;
+    const int down = std::max(place.top() - near.y(), near.y() - place.bottom()) - 1;
     QVERIFY2(across >= Magnifier::Gap && down >= Magnifier::Gap,
         qPrintable(u"%1 and %2 pixels away"_s.arg(across).arg(down)));
-    QCOMPARE(place.right() < at.x(), at.x() + Magnifier::Gap + Magnifier::Side > 1279);
-    QCOMPARE(place.bottom() < at.y(), at.y() + Magnifier::Gap + Magnifier::Side > 1023);
+    QCOMPARE(place.right() < near.x(), near.x() + Magnifier::Gap + side > screen.right());
+    QCOMPARE(place.bottom() < near.y(), near.y() + Magnifier::Gap + side > screen.bottom());
 
     // As the screen shows it: the pixel under the pointer in the middle, its neighbours
     // around it; pixels beyond the screen's edge black.
@@ -356,15 +365,37 @@ void tst_PickingX11::magnifierShowsThePixelsAroundThePointer()
         const int zoom = Magnifier::Zoom;
         return shown.pixel(column * zoom + zoom / 2, row * zoom + zoom / 2);
     };
-    const QRect screen = form->screen()->geometry();
+    const QRect physicalScreen(0, 0, 1280, 1024);
     for (const QPoint offset : { QPoint(0, 0), QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1),
              QPoint(0, 1), QPoint(-7, -7), QPoint(7, 7) }) {
         const QPoint pixel = at + offset;
-        const QRgb expected = screen.contains(pixel) ? PatternWindow::at(pixel) : qRgb(0, 0, 0);
+        const QRgb expected
+            = physicalScreen.contains(pixel) ? PatternWindow::at(pixel) : qRgb(0, 0, 0);
         QTRY_COMPARE(
             cellColor(Magnifier::Radius + offset.x(), Magnifier::Radius + offset.y()), expected);
     }
+    // The outline: one physical pixel, inside the pixel under the pointer.
+    const QImage shown = form->screen()
+                             ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                             .toImage();
+    const int edge = Magnifier::Radius * Magnifier::Zoom;
+    QCOMPARE(shown.pixelColor(edge, edge + 3), blackOrWhiteAgainst(QColor(PatternWindow::at(at))));
+    QCOMPARE(shown.pixel(edge + 1, edge + 3), PatternWindow::at(at));
+    QCOMPARE(shown.pixel(edge - 1, edge + 3), PatternWindow::at(at - QPoint(1, 0)));
     QVERIFY(xdotool({ u"mouseup"_s, u"3"_s }));
+}
+
+void tst_PickingX11::magnifierOnScaledScreen_data()
+{
+    nudgeOnScaledScreen_data();
+}
+
+void tst_PickingX11::magnifierOnScaledScreen()
+{
+    QFETCH(QString, scale);
+    form->hide();
+    // Each pixel still eight physical pixels wide, its outline one.
+    runAtScale(scale, u"magnifierShowsThePixelsAroundThePointer"_s);
 }
 
 void tst_PickingX11::magnifierGoesWhenSamplingEnds_data()
