@@ -90,6 +90,7 @@ private Q_SLOTS:
     void modalWindowEndsGrabsAndPresses();
 
     void underlaysKeepWhatLayBeneath();
+    void underlaysKeepEveryStripOfManySmallMoves();
     void underlaysForgetPlacesLeftLongAgo_data();
     void underlaysForgetPlacesLeftLongAgo();
     void magnifierPlace_data();
@@ -1065,6 +1066,17 @@ void tst_Controls::underlaysKeepWhatLayBeneath()
     screen.underlays.leave(8);
     QVERIFY(!screen.underlays.covering());
     QCOMPARE(screen.read(everything, 5 + Underlays::KeptAfterLeaving), screen.world);
+}
+
+void tst_Controls::underlaysKeepEveryStripOfManySmallMoves()
+{
+    // A thousand moves a second, a pixel down and right each: the pointer may come back to
+    // where the window was dozens of moves before, long before that has repainted.
+    StaleScreen screen;
+    for (int move = 0; move < 40; ++move)
+        screen.cover(QRect(move, move, 12, 12), move);
+    QCOMPARE(screen.read(screen.world.rect(), 40), screen.world);
+    QCOMPARE(screen.read(QRect(2, 2, 1, 1), 40), screen.world.copy(2, 2, 1, 1));
 }
 
 void tst_Controls::underlaysForgetPlacesLeftLongAgo_data()
