@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -74,29 +73,10 @@ QString predictedHandle(const QDBusConnection &bus, const QString &token)
     return u"/org/freedesktop/portal/desktop/request/"_s + sender + u'/' + token;
 }
 
-// D-Bus signals reach only slots named in a string; this one passes them on to a function.
-class ResponseSlot : public QObject {
-    Q_OBJECT
-public:
-    ResponseSlot(std::function<void(const QDBusMessage &)> receive, QObject *parent)
-        : QObject(parent)
-        , m_receive(std::move(receive))
-    {
-    }
-
-public Q_SLOTS:
-    void receive(const QDBusMessage &message) { m_receive(message); }
-
-private:
-    std::function<void(const QDBusMessage &)> m_receive;
-};
-
 } // namespace
 
 ColorPickPortal::ColorPickPortal(QObject *parent)
     : QObject(parent)
-    , m_responses(new ResponseSlot(
-          [this](const QDBusMessage &response) { responseArrived(response); }, this))
 {
 }
 
@@ -172,11 +152,13 @@ void ColorPickPortal::versionAnswered(QDBusPendingCallWatcher *call)
         return;
     }
     m_support = Support::Available;
+    // The portal's own name on the bus, which its answers come from.
+    m_portalName = reply.service();
     m_portalWatcher = new QDBusServiceWatcher(PortalService, QDBusConnection::sessionBus(),
         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_portalWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString &, const QString &oldOwner, const QString &) {
-            portalOwnerChanged(oldOwner);
+        [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+            portalOwnerChanged(oldOwner, newOwner);
         });
     if (m_pressWaiting) {
         m_pressWaiting = false;
@@ -238,7 +220,8 @@ void ColorPickPortal::pickAnswered(QDBusPendingCallWatcher *call, int request)
         Q_EMIT pressDeclined();
         return;
     }
-    // Older portals choose the handle themselves.
+    // A portal that ignores handle_token chooses the handle itself; an answer it sent before
+    // this point is lost, as for every client of such a portal.
     const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (!handle.isEmpty() && handle != m_requestPath) {
         unsubscribe();
@@ -248,7 +231,8 @@ void ColorPickPortal::pickAnswered(QDBusPendingCallWatcher *call, int request)
 
 void ColorPickPortal::responseArrived(const QDBusMessage &response)
 {
-    if (!m_requestOpen || response.path() != m_requestPath)
+    // Any client of the bus may send a signal to our path: only the portal's answer counts.
+    if (!m_requestOpen || response.path() != m_requestPath || response.service() != m_portalName)
         return;
     endRequest();
     const QList<QVariant> arguments = response.arguments();
@@ -274,21 +258,22 @@ void ColorPickPortal::responseArrived(const QDBusMessage &response)
 void ColorPickPortal::subscribe(const QString &path)
 {
     m_requestPath = path;
-    // Any sender: the path holds our own unique name and token, and a portal restarted by
-    // the bus answers under a new name.
-    QDBusConnection::sessionBus().connect(
-        QString(), path, RequestInterface, u"Response"_s, m_responses, SLOT(receive(QDBusMessage)));
+    // Named by its service, the signal would make Qt ask the bus for the name's owner and
+    // wait for the answer; the sender is checked on arrival instead.
+    QDBusConnection::sessionBus().connect(QString(), path, RequestInterface, u"Response"_s, this,
+        SLOT(responseArrived(QDBusMessage)));
 }
 
 void ColorPickPortal::unsubscribe()
 {
     QDBusConnection::sessionBus().disconnect(QString(), m_requestPath, RequestInterface,
-        u"Response"_s, m_responses, SLOT(receive(QDBusMessage)));
+        u"Response"_s, this, SLOT(responseArrived(QDBusMessage)));
     m_requestPath.clear();
 }
 
-void ColorPickPortal::portalOwnerChanged(const QString &oldOwner)
+void ColorPickPortal::portalOwnerChanged(const QString &oldOwner, const QString &newOwner)
 {
+    m_portalName = newOwner;
     // The portal that has our request is gone and will never answer it.
     if (!m_requestOpen || oldOwner.isEmpty())
         return;
@@ -310,5 +295,3 @@ void ColorPickPortal::becomeUnavailable()
         Q_EMIT pressDeclined();
     }
 }
-
-#include "ColorPickPortal.moc"

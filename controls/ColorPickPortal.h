@@ -56,21 +56,24 @@ Q_SIGNALS:
     // (its version came, or its request failed on the bus). The press is the screen's now.
     void pressDeclined();
 
+private Q_SLOTS:
+    // D-Bus signals reach only slots named in a string.
+    void responseArrived(const QDBusMessage &response);
+
 private:
     void queryVersion();
     void versionAnswered(QDBusPendingCallWatcher *call);
     void startRequest(const QString &parentWindow);
     void pickAnswered(QDBusPendingCallWatcher *call, int request);
-    void responseArrived(const QDBusMessage &response);
     void subscribe(const QString &path);
     void unsubscribe();
-    void portalOwnerChanged(const QString &oldOwner);
+    void portalOwnerChanged(const QString &oldOwner, const QString &newOwner);
     void endRequest();
     void becomeUnavailable();
 
     Support m_support = Support::NotAsked;
     QDBusServiceWatcher *m_portalWatcher = nullptr;
-    QObject *m_responses;
+    QString m_portalName;
     bool m_pressWaiting = false;
     QString m_waitingParent;
     bool m_requestOpen = false;

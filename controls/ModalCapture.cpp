@@ -4,6 +4,14 @@
 #include <QEvent>
 #include <QWidget>
 
+void releaseGrabs()
+{
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+}
+
 ModalCaptureGuard::ModalCaptureGuard(QObject *parent)
     : QObject(parent)
 {
@@ -17,10 +25,7 @@ bool ModalCaptureGuard::eventFilter(QObject *watched, QEvent *event)
     const auto *shown = static_cast<QWidget *>(watched);
     if (!shown->isWindow() || !shown->isModal())
         return false;
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    if (QWidget *grabber = QWidget::keyboardGrabber())
-        grabber->releaseKeyboard();
+    releaseGrabs();
     for (QWidget *widget : QApplication::allWidgets()) {
         if (auto *interruptible = dynamic_cast<ModalInterruptible *>(widget))
             interruptible->interruptedByModal();

@@ -4,6 +4,9 @@
 
 #include <QObject>
 
+// Ends the mouse grab and the keyboard grab, whoever holds them.
+void releaseGrabs();
+
 // A widget holding something a press started (a dragged thumb, a held press on a track) whose
 // release will go to the modal window instead.
 class ModalInterruptible {

@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -259,12 +258,8 @@ void TForm1::connectHandlers()
     connect(Memo1, &ColorSwatch::keyDown, this, guarded(this, &TForm1::Memo1KeyDown));
     connect(
         m_portal, &ColorPickPortal::colorPicked, this, guarded(this, &TForm1::portalColorPicked));
-    // A press the portal could not serve after all is the screen's, as long as it is held.
-    connect(m_portal, &ColorPickPortal::pressDeclined, this, [this] {
-        if ((QGuiApplication::mouseButtons() & Qt::RightButton)
-            && !QApplication::activeModalWidget())
-            startSampling(QCursor::pos());
-    });
+    connect(m_portal, &ColorPickPortal::pressDeclined, this,
+        guarded(this, &TForm1::portalPressDeclined));
 
     connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
     connect(N7, &QAction::triggered, this, guarded(this, &TForm1::N7Click));
@@ -400,6 +395,7 @@ void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X
         Memo1->setColor(ColorDialog1->color());
         color->setText(codeOf(ColorDialog1->color()));
     } else if (Button == Qt::RightButton) {
+        m_rightHeld = true;
         // In a Wayland session the desktop's own picker takes the colour, where it can.
         if (m_portal->pickOnPress(ColorPickPortal::parentWindowOf(*this)))
             return;
@@ -419,8 +415,10 @@ void TForm1::Memo1MouseMove(Qt::KeyboardModifiers, int, int)
 
 void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, int)
 {
-    if (Button == Qt::RightButton)
-        endSampling();
+    if (Button != Qt::RightButton)
+        return;
+    m_rightHeld = false;
+    endSampling();
 }
 
 void TForm1::Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift)
@@ -457,10 +455,7 @@ void TForm1::startSampling(QPointF pointer)
 
 void TForm1::endSampling()
 {
-    if (QWidget *grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    if (QWidget *grabber = QWidget::keyboardGrabber())
-        grabber->releaseKeyboard();
+    releaseGrabs();
     if (m_magnifier)
         m_magnifier->hide();
 }
@@ -472,6 +467,14 @@ Magnifier &TForm1::magnifier()
         m_magnifier->setObjectName(QStringLiteral("Magnifier"));
     }
     return *m_magnifier;
+}
+
+void TForm1::portalPressDeclined()
+{
+    // The press is the screen's after all, as long as it is held.
+    if (m_rightHeld && (QGuiApplication::mouseButtons() & Qt::RightButton)
+        && !QApplication::activeModalWidget())
+        startSampling(m_pixels->cursorPosition());
 }
 
 void TForm1::portalColorPicked(ColorValue value)

@@ -93,6 +93,9 @@ public:
     void Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift);
     // The colour the desktop's picker gave for a right press, in a Wayland session.
     void portalColorPicked(ColorValue value);
+    // The portal cannot serve the right press it took: its version came too old, or the bus
+    // refused the request.
+    void portalPressDeclined();
     // The key preview: every character typed in the window passes here first.
     void FormKeyPress(QChar &Key);
     void N6Click();
@@ -123,6 +126,8 @@ private:
     ColorPickPortal *m_portal;
     // Made at the first sampling: most runs never sample.
     Magnifier *m_magnifier = nullptr;
+    // From a right press on the preview to the right button's release there.
+    bool m_rightHeld = false;
     // Saves done in the run when closing last failed; none while closing has not failed.
     std::optional<int> m_closingFailedAfterSaves;
 };

@@ -187,6 +187,10 @@ void tst_Portal::rightPress_data()
     QTest::newRow("answer before the handle")
         << true << orange + QStringList { u"--answer-first"_s } << portal << "FF8000" << 255 << 128
         << 0 << "";
+    // Anyone on the bus can send a signal to the handle; only the portal's answer is taken.
+    QTest::newRow("another client answers first")
+        << true << orange + later + QStringList { u"--impostor"_s } << early << "FF8000" << 255
+        << 128 << 0 << "";
     QTest::newRow("answer after a while")
         << true << orange + later << early << "FF8000" << 255 << 128 << 0 << "";
     QTest::newRow("older portal's own handle")

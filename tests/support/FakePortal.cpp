@@ -13,6 +13,8 @@
 //   --answer-first       answers before PickColor returns its handle
 //   --own-handle         returns a handle of its own instead of the predictable one, as older
 //                        portals did, and answers on it
+//   --impostor           another client of the bus sends a Response of 0,0,1 to the handle
+//                        first, as anyone on the bus could
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -46,6 +48,7 @@ struct Behaviour {
     double color[3] = { 1, 0.5, 0 };
     int delay = 0;
     bool answerFirst = false;
+    bool impostor = false;
     bool ownHandle = false;
 };
 
@@ -104,6 +107,16 @@ private:
         const QDBusMessage reply
             = message.createReply(QVariant::fromValue(QDBusObjectPath(handle)));
         const QDBusMessage response = responseFor(message.service(), handle);
+        if (m_behaviour.impostor) {
+            QDBusConnection other
+                = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"impostor"_s);
+            Behaviour blue = m_behaviour;
+            blue.answer = u"color"_s;
+            blue.color[0] = 0;
+            blue.color[1] = 0;
+            blue.color[2] = 1;
+            other.send(Portal(blue).responseFor(message.service(), handle));
+        }
         if (m_behaviour.answerFirst) {
             connection.send(response);
             connection.send(reply);
@@ -154,9 +167,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption answer(u"answer"_s, u"answer"_s, u"WHAT"_s);
     const QCommandLineOption delay(u"delay"_s, u"delay"_s, u"MS"_s);
     const QCommandLineOption answerFirst(u"answer-first"_s, u"answer first"_s);
+    const QCommandLineOption impostor(u"impostor"_s, u"impostor"_s);
     const QCommandLineOption ownHandle(u"own-handle"_s, u"own handle"_s);
     parser.addOptions(
-        { version, versionDelay, noScreenshot, answer, delay, answerFirst, ownHandle });
+        { version, versionDelay, noScreenshot, answer, delay, answerFirst, ownHandle, impostor });
     parser.process(application);
 
     Behaviour behaviour;
@@ -173,6 +187,7 @@ int main(int argc, char *argv[])
     }
     behaviour.delay = parser.value(delay).toInt();
     behaviour.answerFirst = parser.isSet(answerFirst);
+    behaviour.impostor = parser.isSet(impostor);
     behaviour.ownHandle = parser.isSet(ownHandle);
 
     QDBusConnection bus = QDBusConnection::sessionBus();
