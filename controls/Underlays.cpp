@@ -25,16 +25,20 @@ void Underlays::cover(const QRect &area, QImage beneath, qint64 now)
         beneath.fill(Qt::black);
     }
     patch(beneath, area, now);
-    if (covering()) {
-        // Of the place the window leaves, only what the new place does not cover is left to
-        // repaint: a move of a few pixels keeps a strip of a few pixels.
-        Underlay left = std::move(m_kept.back());
-        m_kept.pop_back();
-        for (const QRect &strip : QRegion(left.area).subtracted(area)) {
-            m_kept.push_back(
-                { strip, left.pixels.copy(strip.translated(-left.area.topLeft())), now });
+    // The new place holds what lies beneath it now, so of every place kept only what lies
+    // outside it stays: the places never overlap, and of the place the window leaves a move
+    // of a few pixels keeps a strip of a few pixels.
+    std::vector<Underlay> kept;
+    for (Underlay &place : m_kept) {
+        const qint64 leftAt = place.leftAt < 0 ? now : place.leftAt;
+        for (const QRect &part : QRegion(place.area).subtracted(area)) {
+            kept.push_back({ part,
+                part == place.area ? std::move(place.pixels)
+                                   : place.pixels.copy(part.translated(-place.area.topLeft())),
+                leftAt });
         }
     }
+    m_kept = std::move(kept);
     m_kept.push_back({ area, std::move(beneath) });
     if (m_kept.size() > size_t(MostKept))
         m_kept.erase(m_kept.begin(), m_kept.end() - MostKept);

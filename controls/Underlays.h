@@ -11,9 +11,10 @@
 // A window that moves away leaves its pixels on the screen until what lay beneath repaints,
 // which another program does only once the X server has told it (tst_picking_x11's
 // magnifierIsNeverSampled pins it). So what lies beneath is kept while the window covers it,
-// and each strip the window leaves for KeptAfterLeaving after it left; a place covered more
-// recently wins. MostKept bounds the memory: a move of a few pixels leaves one or two strips,
-// so at a thousand moves a second it still keeps longer than KeptAfterLeaving.
+// and each strip the window leaves for KeptAfterLeaving after it left; where it comes again,
+// what it covers now replaces what was kept. MostKept bounds the memory: a move of a few
+// pixels leaves one or two strips, so at a thousand moves a second it still keeps longer than
+// KeptAfterLeaving.
 class Underlays {
 public:
     static constexpr qint64 KeptAfterLeaving = 100;
