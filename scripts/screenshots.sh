@@ -82,10 +82,11 @@ for step in 1 2 3 4 5 6 7 8; do
     sleep 0.05
 done
 settle
-# The window with the field around it; a screen grab has no pointer, so a cross marks it.
+# The window with the field and the magnifier around it; a screen grab has no pointer, so a
+# cross marks it.
 read -r left top width height < <(outline "$main")
 left=$((left - 40)) top=$((top - 40))
-grab "$left" "$top" $((width + 280)) $((height + 80)) "$work/picking.png"
+grab "$left" "$top" $((width + 330)) $((height + 80)) "$work/picking.png"
 x=$((to_x - left)) y=$((to_y - top))
 convert "$work/picking.png" -fill none \
     -stroke white -strokewidth 3 -draw "line $((x - 9)),$y $((x + 9)),$y" -draw "line $x,$((y - 9)) $x,$((y + 9))" \
