@@ -64,12 +64,16 @@ void Magnifier::interruptedByModal()
 void Magnifier::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_pixels.isNull())
-        return;
-    // In physical pixels from here on, each pixel a square of its own colour: no smoothing.
+    // In physical pixels from here on.
     const qreal ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio);
+    const QRectF window(0, 0, width() * ratio, height() * ratio);
+    // Where the ratio does not divide Side, a row and a column are left beyond the pixels.
+    if (m_pixels.isNull() || window.width() > Side || window.height() > Side)
+        painter.fillRect(window, Qt::black);
+    if (m_pixels.isNull())
+        return;
+    // Each pixel a square of its own colour: no smoothing.
     painter.drawImage(QRect(0, 0, Side, Side), m_pixels);
     const QRect centre(Radius * Zoom, Radius * Zoom, Zoom, Zoom);
     const QColor outline = blackOrWhiteAgainst(m_pixels.pixelColor(Radius, Radius));

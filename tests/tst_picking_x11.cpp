@@ -68,21 +68,6 @@ QPoint pointerAt()
     return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
-// The same test function in a process of its own at a scale: it applies from a program's start.
-void runAtScale(const QString &scale, const QString &testFunction)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { testFunction });
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-        child.readAll().constData());
-}
-
 } // namespace
 
 class tst_PickingX11 : public QObject {
@@ -112,6 +97,9 @@ private Q_SLOTS:
 
 private:
     void pressRightOnPreview();
+    // A test function of this suite in a process of its own at a scale, which applies from a
+    // program's start, on the same display: this process's window is hidden meanwhile.
+    void runAtScale(const QString &scale, const QString &testFunction);
     // A pattern over the whole screen, beneath the main window, then a right press on the
     // preview.
     void pressRightOverPattern(PatternWindow &pattern);
@@ -249,9 +237,22 @@ void tst_PickingX11::physicalPixelOnScaledScreen_data()
 void tst_PickingX11::physicalPixelOnScaledScreen()
 {
     QFETCH(QString, scale);
-    // The test above on the same display.
-    form->hide();
     runAtScale(scale, u"physicalPixelUnderPointer"_s);
+}
+
+void tst_PickingX11::runAtScale(const QString &scale, const QString &testFunction)
+{
+    form->hide();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { testFunction });
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        child.readAll().constData());
 }
 
 void tst_PickingX11::pressRightOverPattern(PatternWindow &pattern)
@@ -313,7 +314,6 @@ void tst_PickingX11::nudgeOnScaledScreen_data()
 void tst_PickingX11::nudgeOnScaledScreen()
 {
     QFETCH(QString, scale);
-    form->hide();
     runAtScale(scale, u"nudgeMovesOnePhysicalPixel"_s);
 }
 
@@ -393,7 +393,6 @@ void tst_PickingX11::magnifierOnScaledScreen_data()
 void tst_PickingX11::magnifierOnScaledScreen()
 {
     QFETCH(QString, scale);
-    form->hide();
     // Each pixel still eight physical pixels wide, its outline one.
     runAtScale(scale, u"magnifierShowsThePixelsAroundThePointer"_s);
 }
