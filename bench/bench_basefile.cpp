@@ -3,6 +3,7 @@
 #include "base/BaseFile.h"
 #include "base/BaseList.h"
 #include "base/ColorBase.h"
+#include "base/ContentHash.h"
 #include "controls/RunEnd.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 // and the real disk.
 #include "base/BaseFile.h"
 #include "base/BaseList.h"
+#include "base/ContentHash.h"
 #include "base/Cp1251.h"
 #include "tests/support/BaseEntries.h"
 #include "tests/support/FileLayerDoubles.h"

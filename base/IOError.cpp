@@ -1,0 +1,57 @@
+#include "base/IOError.h"
+
+#include <cerrno>
+
+namespace {
+
+QString messageFor(int code)
+{
+    switch (code) {
+    case 2:
+        return QStringLiteral("File not found");
+    case 3:
+        return QStringLiteral("Invalid filename");
+    case 4:
+        return QStringLiteral("Too many open files");
+    case 5:
+        return QStringLiteral("File access denied");
+    default:
+        return QStringLiteral("I/O error %1").arg(code);
+    }
+}
+
+} // namespace
+
+IOError::IOError(int code)
+    : IOError(code, messageFor(code))
+{
+}
+
+IOError::IOError(int code, const QString &message)
+    : Failure(message)
+    , m_code(code)
+{
+}
+
+IOError IOError::fromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return IOError(2);
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EINVAL:
+    case ELOOP:
+        return IOError(3);
+    case EMFILE:
+    case ENFILE:
+        return IOError(4);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return IOError(5);
+    default:
+        return IOError(error, QStringLiteral("I/O error %1").arg(error));
+    }
+}
