@@ -6,6 +6,7 @@
 #include "codes/unitHEX2Color.h"
 #include "controls/ColorValue.h"
 #include "controls/ErrorBox.h"
+#include "controls/FormFont.h"
 #include "controls/LimitedEdit.h"
 #include "editor/Unit1.h"
 
@@ -37,9 +38,7 @@ TForm2::TForm2(QWidget *parent)
     setWindowTitle(QStringLiteral("База цветов"));
     setFixedSize(297, 260);
     move(319, 235);
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(formFont());
 
     // A save that merges another copy's changes shows the merged list at once.
     m_base.setListChange([this](const std::function<void()> &change) { changeList(change); });

@@ -1,6 +1,8 @@
 // A window with the main window's controls and no logic: the start-up yardstick. Its controls
 // show as the main window's do, in the form's font and with the bold code and component fields,
 // since every face a window shows is loaded before it appears.
+#include "controls/FormFont.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,10 +19,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Bare 1.6"));
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    window.setFont(formFont);
-    QFont fieldFont = formFont;
+    window.setFont(formFont());
+    QFont fieldFont = formFont();
     fieldFont.setBold(true);
     auto *client = new QWidget(&window);
     client->setFixedSize(247, 239);

@@ -2,7 +2,6 @@
 
 #include "controls/ErrorBox.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -17,7 +16,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -31,15 +29,6 @@ const QString RequestInterface = u"org.freedesktop.portal.Request"_s;
 constexpr uint FirstVersionWithPickColor = 2;
 
 enum Response : uint { Success = 0, Cancelled = 1 };
-
-void printFailure(const QString &text)
-{
-    const QByteArray line
-        = (QCoreApplication::applicationName() + u": "_s + errorBoxText(text) + u'\n')
-              .toLocal8Bit();
-    std::fputs(line.constData(), stderr);
-    std::fflush(stderr);
-}
 
 void printBusError(const QDBusError &error)
 {
@@ -81,12 +70,6 @@ ColorPickPortal::ColorPickPortal(QObject *parent)
 }
 
 ColorPickPortal::~ColorPickPortal() = default;
-
-bool ColorPickPortal::inWaylandSession()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || QGuiApplication::platformName().startsWith(u"wayland");
-}
 
 QString ColorPickPortal::parentWindowOf(const QWidget &window)
 {

@@ -30,8 +30,6 @@ public:
     explicit ColorPickPortal(QObject *parent = nullptr);
     ~ColorPickPortal() override;
 
-    // A Wayland session, whatever platform Qt itself runs on (XWayland included).
-    static bool inWaylandSession();
     // The portal's name for a top-level window: "x11:<hex id>" on the xcb platform, else "".
     static QString parentWindowOf(const QWidget &window);
     // One component from the portal's 0..1 to 0..255: rounded, clamped, NaN as 0.

@@ -49,11 +49,16 @@ void reportCurrentFailure() noexcept
     showErrorBox(currentFailureMessage());
 }
 
-void printCurrentFailure() noexcept
+void printFailure(const QString &message) noexcept
 {
     const QByteArray line = (QCoreApplication::applicationName() + QStringLiteral(": ")
-        + errorBoxText(currentFailureMessage()) + u'\n')
+        + errorBoxText(message) + u'\n')
                                 .toLocal8Bit();
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);
+}
+
+void printCurrentFailure() noexcept
+{
+    printFailure(currentFailureMessage());
 }

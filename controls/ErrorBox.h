@@ -15,8 +15,11 @@ void showErrorBox(const QString &message);
 // Reports whatever the current exception is; call only inside a catch block.
 void reportCurrentFailure() noexcept;
 
-// Writes the box's text for the current exception to standard error, after the application's
-// title, for where no window can be shown; call only inside a catch block.
+// Writes the box's text for `message` to standard error, after the application's title, for
+// where no window can be shown.
+void printFailure(const QString &message) noexcept;
+
+// printFailure() of the current exception's message; call only inside a catch block.
 void printCurrentFailure() noexcept;
 
 // Exceptions must not cross Qt's signal and event machinery (Qt is built without exception

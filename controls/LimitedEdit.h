@@ -35,7 +35,6 @@ public:
     // right press, its whole text selected; from the keyboard at the edit's top left corner.
     // None (the default) keeps the stock menu. The edit does not own the menu.
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
-    QMenu *popupMenu() const { return m_popupMenu; }
 
 Q_SIGNALS:
     void changed();

@@ -2,9 +2,8 @@
 
 #include "controls/ColorContrast.h"
 #include "controls/PixelSource.h"
-#include "controls/WindowFrame.h"
+#include "controls/Session.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
@@ -25,8 +24,7 @@ void Magnifier::follow(QPointF pointer, PixelSource &screen)
 {
     if (compositorPlacesWindows())
         return;
-    const QScreen *holder = QGuiApplication::screenAt(
-        QPoint(int(std::floor(pointer.x())), int(std::floor(pointer.y()))));
+    const QScreen *holder = screenAtPointer(pointer);
     if (!holder) {
         hide();
         return;

@@ -1,5 +1,6 @@
 #include "controls/PixelSource.h"
 
+#include "controls/NativeScreen.h"
 #include "controls/SystemColors.h"
 
 #include <QCursor>
@@ -15,128 +16,6 @@
 #include <functional>
 #include <optional>
 
-#ifdef TINTORA_X11
-#include <QSysInfo>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#endif
-
-#ifdef TINTORA_X11
-
-// The X server's root window: the pointer is warped there by physical pixels, and its pixels
-// are read in one round trip where Qt's grab of the screen takes several. Reading needs a root
-// of 32-bit true-colour pixels, 8 bits a component, in the host's byte order (every X server
-// of today's desktops); Qt's grab serves the others.
-class RootWindow {
-public:
-    static std::unique_ptr<RootWindow> open()
-    {
-        const auto *native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!native || !native->connection())
-            return nullptr;
-        xcb_connection_t *connection = native->connection();
-        const xcb_setup_t *setup = xcb_get_setup(connection);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-        if (!screen)
-            return nullptr;
-        const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
-            ? XCB_IMAGE_ORDER_LSB_FIRST
-            : XCB_IMAGE_ORDER_MSB_FIRST;
-        bool fourBytes = false;
-        for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem;
-             xcb_format_next(&format)) {
-            if (format.data->depth == screen->root_depth)
-                fourBytes = format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
-        }
-        const xcb_visualtype_t *visual = nullptr;
-        for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
-             xcb_depth_next(&depth)) {
-            for (auto each = xcb_depth_visuals_iterator(depth.data); each.rem;
-                 xcb_visualtype_next(&each)) {
-                if (each.data->visual_id == screen->root_visual)
-                    visual = each.data;
-            }
-        }
-        const bool readable = setup->image_byte_order == hostOrder && fourBytes && visual
-            && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
-            && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
-        return std::unique_ptr<RootWindow>(new RootWindow(connection, screen->root, readable));
-    }
-
-    bool readable() const { return m_readable; }
-
-    // Its size in physical pixels, asked of the server again only when the screens, which
-    // Qt gives in device-independent pixels, have changed.
-    QRect bounds(const QRect &desktop)
-    {
-        if (desktop != m_desktop) {
-            m_desktop = desktop;
-            const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-                xcb_get_geometry_reply(
-                    m_connection, xcb_get_geometry(m_connection, m_root), nullptr),
-                &std::free);
-            m_bounds = geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
-        }
-        return m_bounds;
-    }
-
-    // `area` lies within the root window; null when the server refuses it.
-    QImage read(const QRect &area) const
-    {
-        xcb_generic_error_t *error = nullptr;
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(m_connection,
-            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, qint16(area.x()),
-                qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u),
-            &error);
-        std::free(error);
-        if (!reply)
-            return {};
-        QImage image;
-        const auto *data = reinterpret_cast<const quint32 *>(xcb_get_image_data(reply));
-        if (xcb_get_image_data_length(reply) >= area.width() * area.height() * 4) {
-            image = QImage(area.size(), QImage::Format_RGB32);
-            for (int row = 0; row < area.height(); ++row) {
-                auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-                for (int column = 0; column < area.width(); ++column)
-                    line[column] = 0xFF000000u | data[row * area.width() + column];
-            }
-        }
-        std::free(reply);
-        return image;
-    }
-
-    void warpPointer(QPoint step) const
-    {
-        xcb_warp_pointer(
-            m_connection, XCB_NONE, XCB_NONE, 0, 0, 0, 0, qint16(step.x()), qint16(step.y()));
-        xcb_flush(m_connection);
-    }
-
-private:
-    RootWindow(xcb_connection_t *connection, xcb_window_t root, bool readable)
-        : m_connection(connection)
-        , m_root(root)
-        , m_readable(readable)
-    {
-    }
-
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root;
-    bool m_readable;
-    QRect m_desktop;
-    QRect m_bounds;
-};
-
-#else
-
-class RootWindow { };
-
-#endif
-
 namespace {
 
 // Device-independent coordinates count from the screen's corner, which Qt keeps at its
@@ -151,8 +30,7 @@ QRect physicalGeometry(const QScreen &screen)
 
 std::optional<QPoint> physicalPixelAt(QPointF position)
 {
-    const QScreen *screen = QGuiApplication::screenAt(
-        QPoint(int(std::floor(position.x())), int(std::floor(position.y()))));
+    const QScreen *screen = screenAtPointer(position);
     if (!screen)
         return std::nullopt;
     const qreal ratio = screen->devicePixelRatio();
@@ -161,7 +39,6 @@ std::optional<QPoint> physicalPixelAt(QPointF position)
     return corner + QPoint(qRound(offset.x() * ratio), qRound(offset.y() * ratio));
 }
 
-#ifdef TINTORA_X11
 QRect physicalDesktop()
 {
     QRect desktop;
@@ -169,7 +46,6 @@ QRect physicalDesktop()
         desktop |= physicalGeometry(*screen);
     return desktop;
 }
-#endif
 
 QScreen *screenHolding(QPoint physical)
 {
@@ -239,12 +115,16 @@ QImage readWithin(
 
 PixelSource::~PixelSource() = default;
 
+QScreen *screenAtPointer(QPointF position)
+{
+    return QGuiApplication::screenAt(
+        QPoint(int(std::floor(position.x())), int(std::floor(position.y()))));
+}
+
 ScreenPixels::ScreenPixels(QObject *parent)
     : QObject(parent)
+    , m_native(NativeScreen::open())
 {
-#ifdef TINTORA_X11
-    m_root = RootWindow::open();
-#endif
     m_clock.start();
     qApp->installEventFilter(this);
 }
@@ -305,12 +185,10 @@ QImage ScreenPixels::pixelsAround(QPointF position, int radius)
 
 void ScreenPixels::movePointer(QPoint step)
 {
-#ifdef TINTORA_X11
-    if (m_root) {
-        m_root->warpPointer(step);
+    if (m_native) {
+        m_native->movePointer(step);
         return;
     }
-#endif
     QCursor::setPos(QCursor::pos() + step);
 }
 
@@ -337,13 +215,13 @@ void ScreenPixels::showOwnWindow(QWidget &window, const QRect &geometry)
 
 QImage ScreenPixels::readScreen(const QRect &area)
 {
-#ifdef TINTORA_X11
-    // The root window holds every screen, in physical pixels.
-    if (m_root && m_root->readable()) {
-        return readWithin(area, m_root->bounds(physicalDesktop()),
-            [this](const QRect &part) { return m_root->read(part); });
+    if (m_native) {
+        const QRect readable = m_native->readableArea(physicalDesktop());
+        if (!readable.isEmpty()) {
+            return readWithin(
+                area, readable, [this](const QRect &part) { return m_native->read(part); });
+        }
     }
-#endif
     QScreen *screen = screenHolding(area.center());
     if (!screen)
         return {};

@@ -38,14 +38,19 @@ public:
     virtual void showOwnWindow(QWidget &window, const QRect &geometry) = 0;
 };
 
-class RootWindow;
+class NativeScreen;
+class QScreen;
+
+// The screen that holds a pointer position as cursorPosition() gives it; null off every screen.
+QScreen *screenAtPointer(QPointF position);
 
 // The real screen. On a scaled screen a device-independent point covers several physical
 // pixels, and QCursor::pos() rounds to whole points; the exact spot comes from the latest
 // mouse event a window of the program received, which Qt gives in fractions, whenever it
 // agrees with QCursor::pos(). tst_picking_x11's physicalPixelOnScaledScreen pins it.
-// Under X11 the pixels are read straight from the X server and the pointer is moved there by
-// physical pixels; elsewhere through Qt's screen grab, and by whole device-independent points.
+// Where the platform has a way to the screen of its own (NativeScreen), the pixels are read
+// and the pointer is moved there, by physical pixels; elsewhere through Qt's screen grab, and
+// by whole device-independent points.
 class ScreenPixels : public QObject, public PixelSource {
 public:
     explicit ScreenPixels(QObject *parent = nullptr);
@@ -68,7 +73,7 @@ private:
     QImage read(const QRect &area);
 
     QPointF m_lastEventPosition { -1e9, -1e9 };
-    std::unique_ptr<RootWindow> m_root;
+    std::unique_ptr<NativeScreen> m_native;
     Underlays m_underlays;
     QPointer<QWidget> m_ownWindow;
     QElapsedTimer m_clock;

@@ -4,28 +4,28 @@
 #include <QObject>
 
 #include <functional>
-#include <signal.h>
+#include <memory>
 
-class QSocketNotifier;
-
-// While it lives, SIGTERM (shutdown, a session ending), SIGHUP (the terminal that started the
-// program closes) and SIGINT (Ctrl+C there) no longer end the process at once: the handler
-// only writes the signal's number into a socket, and on the GUI thread the event loop (a
-// modal one too) then runs `action` and ends every event loop, also the application's if it
-// has not started yet, so that exec() returns 128 + the number. Later signals of these kinds
-// are then ignored. One at a time; the destructor puts the earlier handlers back.
+// While it lives, the requests by which the system ends a program (on POSIX systems SIGTERM,
+// for shutdown or a session ending, SIGHUP, when the terminal that started the program
+// closes, and SIGINT, Ctrl+C there) no longer end the process at once: on the GUI thread the
+// event loop (a modal one too) runs `action` and ends every event loop, also the
+// application's if it has not started yet, so that exec() returns 128 + the signal's number.
+// Later requests of these kinds are then ignored. One at a time; the destructor puts the
+// earlier handling back.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(std::function<void()> action, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
 private:
-    void received();
+    // The platform's part: catches the requests and calls received() on the GUI thread, once.
+    class Catcher;
+
+    void received(int number);
 
     std::function<void()> m_action;
-    int m_sockets[2] = { -1, -1 };
-    QSocketNotifier *m_notifier = nullptr;
-    struct sigaction m_previous[3];
+    std::unique_ptr<Catcher> m_catcher;
 };
 
 // Runs `action` when the process is ended by exit() while the hook lives, as Qt's xcb plugin

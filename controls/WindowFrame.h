@@ -19,9 +19,6 @@ using FramePlace = std::function<QPoint(const QSize &frame)>;
 // the frame becomes known. Elsewhere the frame Qt knows is used.
 void placeFrame(QWidget &window, const FramePlace &place);
 
-// Wayland: the compositor places every window, and no client can place its own.
-bool compositorPlacesWindows();
-
 // Where a compositor places the windows, a dialog without a parent window is a
 // window of its own that the main window may come over; there it is made a child of `owner`
 // (nothing when `owner` is null or has no window yet). Elsewhere nothing changes.

@@ -11,6 +11,7 @@
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/ErrorBox.h"
+#include "controls/FormFont.h"
 #include "controls/Hint.h"
 #include "controls/KeyPreview.h"
 #include "controls/LimitedEdit.h"
@@ -18,6 +19,7 @@
 #include "controls/MenuShortcuts.h"
 #include "controls/ModalCapture.h"
 #include "controls/PixelSource.h"
+#include "controls/Session.h"
 #include "controls/SystemColors.h"
 #include "controls/TextColor.h"
 #include "controls/TrackBar.h"
@@ -126,9 +128,7 @@ TForm1::TForm1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(TitleWithVersion);
     setWindowIcon(programIcon());
-    QFont formFont(QStringLiteral("MS Sans Serif"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(formFont());
 
     m_pixels = std::make_unique<ScreenPixels>();
     m_portal = new ColorPickPortal(this);
@@ -522,7 +522,7 @@ void TForm1::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // Answered while the window comes up; the window never waits for it.
-    if (ColorPickPortal::inWaylandSession())
+    if (inWaylandSession())
         m_portal->askSupport();
     runGuarded([this] { FormShow(); });
     // The code field takes the focus with its text selected, so typing replaces the code.

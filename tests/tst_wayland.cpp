@@ -8,6 +8,7 @@
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
 #include "controls/QtStartup.h"
+#include "controls/Session.h"
 #include "editor/Unit1.h"
 #include "tests/support/BaseEntries.h"
 #include "tests/support/ModalAnswerer.h"
@@ -214,7 +215,7 @@ void tst_Wayland::closingSavesTheBase()
 
 void tst_Wayland::pickingThroughThePortal()
 {
-    QVERIFY(ColorPickPortal::inWaylandSession());
+    QVERIFY(inWaylandSession());
     FakePortal fake({ u"--answer"_s, u"color=1,0.5,0"_s }, QStringLiteral(TINTORA_FAKE_PORTAL));
     QVERIFY(fake.ready());
     Windows windows;
