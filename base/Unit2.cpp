@@ -137,9 +137,13 @@ void TForm2::changeList(const std::function<void()> &change)
         change();
 }
 
-void TForm2::loadList()
+bool TForm2::loadList()
 {
-    changeList([this] { m_base.load(baseFilePath()); });
+    const QString path = baseFilePath();
+    if (!baseFileExists(path))
+        return false;
+    changeList([this, &path] { m_base.load(path); });
+    return true;
 }
 
 void TForm2::addCurrent(const QString &codeFieldText)
@@ -153,6 +157,23 @@ void TForm2::addCurrent(const QString &codeFieldText)
 void TForm2::saveAtClosing()
 {
     m_base.save(baseFilePath(), SaveRule::Closing);
+}
+
+bool TForm2::closeUnsavedAfterFailure()
+{
+    const int saves = m_base.savesDone();
+    const bool again = m_closingFailedAfterSaves == saves;
+    m_closingFailedAfterSaves = saves;
+    return again;
+}
+
+void TForm2::saveAtEnd() noexcept
+{
+    try {
+        m_base.save(baseFilePath(), SaveRule::EndOfRun);
+    } catch (...) {
+        printCurrentFailure();
+    }
 }
 
 void TForm2::FormShow()

@@ -25,10 +25,18 @@ public:
 
     // The main window's side of the list, each shown by the list at once: the load at its
     // first showing, "Добавить текущий", and the save at its closing. The load and the save
-    // throw IOError.
-    void loadList();
+    // throw IOError. The load returns false, and reads nothing, when there is no base file.
+    bool loadList();
     void addCurrent(const QString &codeFieldText);
     void saveAtClosing();
+    // Asked when the save at the main window's closing has failed: whether the window closes
+    // all the same, unsaved. A failing close keeps the window open, so the user can make room
+    // or save and try again; the second in a row closes it, so the user can always quit. A
+    // save written in between starts the count afresh.
+    bool closeUnsavedAfterFailure();
+    // The save at closing for a run that ends without its window closing (a signal, the
+    // display gone): the list is left as it stands and a failure goes to standard error.
+    void saveAtEnd() noexcept;
 
     // The controls are made when the window is first shown, or earlier where one is asked
     // for: start-up does not pay for a window it does not show. The list exists from the start.
@@ -70,6 +78,8 @@ private:
     BaseList m_list;
     ColorBase m_base { m_list };
     bool m_shown = false;
+    // Saves done in the run when closing last failed; none while closing has not failed.
+    std::optional<int> m_closingFailedAfterSaves;
 };
 
 extern TForm2 *Form2;

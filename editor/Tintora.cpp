@@ -31,8 +31,8 @@ int main(int argc, char *argv[])
     Form2 = &form2;
 
     // A run that ends without the main window closing saves the base as closing would.
-    const ExitHook displayGone([] { Form1->saveBaseAtEnd(); });
-    const TerminationSignals terminated([] { Form1->saveBaseAtEnd(); });
+    const ExitHook displayGone([] { Form2->saveAtEnd(); });
+    const TerminationSignals terminated([] { Form2->saveAtEnd(); });
 
     form1.show();
     return application.exec();

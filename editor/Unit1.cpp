@@ -1,7 +1,5 @@
 #include "editor/Unit1.h"
 
-#include "base/BaseFile.h"
-#include "base/BaseList.h"
 #include "base/Unit2.h"
 #include "codes/IntegerText.h"
 #include "codes/unitColor2Hex.h"
@@ -332,28 +330,17 @@ void ComponentsToCode()
 void TForm1::FormShow()
 {
     ColorTextMark.clear();
-    if (!baseFileExists(baseFilePath())) {
+    if (!Form2->loadList()) {
         // Without a base file the colour base stays out of reach for the whole run.
         N3->menuAction()->setEnabled(false);
         N4->setEnabled(false);
         N5->setEnabled(false);
-        return;
     }
-    Form2->loadList();
 }
 
 void TForm1::FormClose()
 {
     Form2->saveAtClosing();
-}
-
-void TForm1::saveBaseAtEnd() noexcept
-{
-    try {
-        Form2->colorBase().save(baseFilePath(), SaveRule::EndOfRun);
-    } catch (...) {
-        printCurrentFailure();
-    }
 }
 
 void TForm1::N4Click()
@@ -540,17 +527,12 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // A failure while closing keeps the window open, so the user can make room or save and
-    // try again; a second close in a row that fails too ends the program unsaved, so the user
-    // can always quit. A save that succeeds in between starts the count afresh.
     try {
         FormClose();
         event->accept();
     } catch (...) {
-        const int saves = Form2->colorBase().savesDone();
-        const bool again = m_closingFailedAfterSaves == saves;
-        m_closingFailedAfterSaves = saves;
+        const bool closeAnyway = Form2->closeUnsavedAfterFailure();
         reportCurrentFailure();
-        event->setAccepted(again);
+        event->setAccepted(closeAnyway);
     }
 }

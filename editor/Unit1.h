@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class ColorDialog;
 class ColorPickPortal;
@@ -78,9 +77,6 @@ public:
 
     void FormShow();
     void FormClose();
-    // The save at closing for a run that ends without its window closing (a signal, the
-    // display gone): no window is shown, a failure goes to standard error.
-    void saveBaseAtEnd() noexcept;
     void N4Click();
     void N5Click();
     void About1Click();
@@ -128,8 +124,6 @@ private:
     Magnifier *m_magnifier = nullptr;
     // From a right press on the preview to the right button's release there.
     bool m_rightHeld = false;
-    // Saves done in the run when closing last failed; none while closing has not failed.
-    std::optional<int> m_closingFailedAfterSaves;
 };
 
 // Reads the three component fields of Form1 and writes the code they make into its code

@@ -389,7 +389,7 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
         QCOMPARE(answerer.texts().size(), 1);
         windows.form2.Button1()->click();
     });
-    windows.form1.saveBaseAtEnd();
+    windows.form2.saveAtEnd();
     ModalAnswerer answerer;
     QVERIFY(windows.form1.close());
     QVERIFY(answerer.texts().isEmpty());
@@ -446,14 +446,14 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     windows.form1.color->setText(u"ABCDEF"_s);
     windows.form1.N4->trigger();
     ModalAnswerer answerer;
-    windows.form1.saveBaseAtEnd();
+    windows.form2.saveAtEnd();
     QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
 
     // A failure goes to standard error.
     ReadOnlyBase readOnly("FF0000\r\n");
     if (!readOnly.isValid())
         QSKIP("Mounting a read-only file system needs root");
-    const QByteArray printed = standardErrorOf([&] { windows.form1.saveBaseAtEnd(); });
+    const QByteArray printed = standardErrorOf([&] { windows.form2.saveAtEnd(); });
     QCOMPARE(printed, QByteArray("Tintora: File access denied.\n"));
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(windows.form1.isVisible());
