@@ -1,6 +1,8 @@
 // The colour base across real processes: the program, copied with a base.txt of its own into
 // a folder, runs on an X server of the test's own and is driven with xdotool; then it is ended
 // by a signal, by its X server going away, or by closing, and the file is read.
+#include "tests/support/BaseEntries.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,14 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int Patience = 20000; // ms; the sanitizer build starts slowly
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {

@@ -7,8 +7,10 @@
 #include "controls/LimitedEdit.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
+#include "tests/support/BaseEntries.h"
 #include "tests/support/FileLayerDoubles.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/StandardErrorCapture.h"
 #include "tests/support/Windows.h"
 
 #include <QClipboard>
@@ -21,16 +23,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <sys/mount.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,14 +54,6 @@ void writeBase(const QByteArray &bytes)
     QFile file(basePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBase()
-{
-    QFile file(basePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return "<none>";
-    return file.readAll();
 }
 
 // A base file that nobody, root included, can write or replace: base.txt beside the test is
@@ -106,31 +97,6 @@ private:
     bool m_mounted = false;
     bool m_valid = false;
 };
-
-// What the call writes to standard error.
-template <typename Run> QByteArray standardErrorOf(Run run)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    run();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
-
-QStringList entryTexts(const BaseList &list)
-{
-    QStringList texts;
-    for (int row = 1; row < list.RowCount(); ++row)
-        texts << QString::fromLatin1(list.cellText(1, row));
-    return texts;
-}
 
 QColor pixelIn(const QImage &image, const QRect &cell, QPoint offset = { 10, 12 })
 {
@@ -203,7 +169,7 @@ void tst_BaseWindow::withoutBaseFileTheBaseStaysOutOfReach()
     QCOMPARE(windows.form2.baseList().RowCount(), 2);
     QCOMPARE(windows.form1.color->text(), u"000000"_s);
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("FF0000\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
 }
 
 void tst_BaseWindow::loadsOnFirstShowAndSavesAtClosing()
@@ -213,12 +179,12 @@ void tst_BaseWindow::loadsOnFirstShowAndSavesAtClosing()
     QCOMPARE(windows.form2.baseList().RowCount(), 2); // nothing is read before the first show
     QVERIFY(windows.show());
     const BaseList &list = windows.form2.baseList();
-    QCOMPARE(entryTexts(list), QStringList({ u"FF0000"_s, u"00FF00"_s, u""_s, u"0000FF"_s }));
+    QCOMPARE(entriesOf(list), Entries({ "FF0000", "00FF00", "", "0000FF" }));
     QCOMPARE(list.columnWidth(1), 80);
     QVERIFY(windows.form1.N3->menuAction()->isEnabled());
 
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("FF0000\r\n00FF00\r\n\r\n0000FF\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n00FF00\r\n\r\n0000FF\r\n"));
 }
 
 void tst_BaseWindow::shownAgainItDoesNotLoadAgain()
@@ -229,7 +195,7 @@ void tst_BaseWindow::shownAgainItDoesNotLoadAgain()
     windows.form1.hide();
     writeBase("123456\r\n00FF00\r\n");
     windows.form1.show();
-    QCOMPARE(entryTexts(windows.form2.baseList()), QStringList({ u"FF0000"_s }));
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
 }
 
 void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
@@ -243,9 +209,8 @@ void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
     windows.form1.color->setText(u"12"_s); // stored untested
     windows.form1.N4->trigger();
     QCOMPARE(windows.form1.color->text(), u"12"_s); // the shortcut never reached the field
-    QCOMPARE(
-        entryTexts(windows.form2.baseList()), QStringList({ u"ff8000"_s, u"ff8000"_s, u"12"_s }));
-    QCOMPARE(readBase(), QByteArray()); // nothing written until a save
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "ff8000", "ff8000", "12" }));
+    QCOMPARE(readAll(basePath()), QByteArray()); // nothing written until a save
 
     int shownRows = 0;
     windows.viewBase([&] {
@@ -256,7 +221,7 @@ void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
     QCOMPARE(shownRows, 4);
 
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("ff8000\r\nff8000\r\n12\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("ff8000\r\nff8000\r\n12\r\n"));
 }
 
 void tst_BaseWindow::unloadedListIsNotWrittenAtClosing()
@@ -267,7 +232,7 @@ void tst_BaseWindow::unloadedListIsNotWrittenAtClosing()
         Windows windows;
         QVERIFY(windows.form1.close());
     }
-    QCOMPARE(readBase(), QByteArray("ABCDEF\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("ABCDEF\r\n"));
 }
 
 void tst_BaseWindow::baseFileDeletedDuringRunIsNotRecreatedAtClosing()
@@ -277,7 +242,7 @@ void tst_BaseWindow::baseFileDeletedDuringRunIsNotRecreatedAtClosing()
     QVERIFY(windows.show());
     removeBase();
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("<none>"));
+    QCOMPARE(readAll(basePath()), QByteArray("<missing>"));
 }
 
 void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
@@ -330,7 +295,7 @@ void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
         windows.form2.Button2()->click();
         windows.form2.Button1()->click();
     });
-    QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
     readOnly.link();
     QVERIFY(!windows.form1.close());
     QVERIFY(windows.form1.isVisible());
@@ -338,7 +303,7 @@ void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
     // A second failure in a row ends the program, unsaved, after the box.
     QVERIFY(windows.form1.close());
     QCOMPARE(answerer.texts(), QStringList(3, u"File access denied."_s));
-    QCOMPARE(readBase(), QByteArray("FF0000\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
 }
 
 void tst_BaseWindow::failedLoadIsNeverWrittenBack_data()
@@ -396,7 +361,7 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     if (fault == u"mem")
         QCOMPARE(QFileInfo(basePath()).symLinkTarget(), u"/proc/self/mem"_s);
     else
-        QCOMPARE(readBase(), bytes);
+        QCOMPARE(readAll(basePath()), bytes);
 }
 
 void tst_BaseWindow::closingMergesWithAChangedFile()
@@ -409,7 +374,7 @@ void tst_BaseWindow::closingMergesWithAChangedFile()
     // Another copy deleted an entry and added one meanwhile.
     writeBase("00FF00\r\n123456\r\n");
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\nABCDEF\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("00FF00\r\n123456\r\nABCDEF\r\n"));
 }
 
 void tst_BaseWindow::saveButtonShowsTheMergedList()
@@ -422,8 +387,8 @@ void tst_BaseWindow::saveButtonShowsTheMergedList()
         windows.form2.Button3()->click(); // FF0000
         writeBase("FF0000\r\n00FF00\r\n123456\r\n");
         windows.form2.Button2()->click();
-        QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
-        QCOMPARE(entryTexts(windows.form2.baseList()), QStringList({ u"00FF00"_s, u"123456"_s }));
+        QCOMPARE(readAll(basePath()), QByteArray("00FF00\r\n123456\r\n"));
+        QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "00FF00", "123456" }));
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(1, 1).data().toString(), u"123456"_s);
         windows.form2.Button1()->click();
@@ -435,7 +400,7 @@ void tst_BaseWindow::saveButtonShowsTheMergedList()
         windows.form2.Button2()->click();
         windows.form2.Button1()->click();
     });
-    QCOMPARE(readBase(), QByteArray("00FF00\r\n123456\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("00FF00\r\n123456\r\n"));
 }
 
 void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
@@ -447,14 +412,15 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     windows.form1.N4->trigger();
     ModalAnswerer answerer;
     windows.form2.saveAtEnd();
-    QCOMPARE(readBase(), QByteArray("FF0000\r\nABCDEF\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
 
     // A failure goes to standard error.
     ReadOnlyBase readOnly("FF0000\r\n");
     if (!readOnly.isValid())
         QSKIP("Mounting a read-only file system needs root");
-    const QByteArray printed = standardErrorOf([&] { windows.form2.saveAtEnd(); });
-    QCOMPARE(printed, QByteArray("Tintora: File access denied.\n"));
+    StandardErrorCapture standardError;
+    windows.form2.saveAtEnd();
+    QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(windows.form1.isVisible());
 }
@@ -471,7 +437,7 @@ void tst_BaseWindow::pastedControlsNeverReachTheFile()
         windows.form1.N4->trigger();
     }
     QVERIFY(windows.form1.close());
-    QCOMPARE(readBase(), QByteArray("ABCD\r\nEF\r\n123\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("ABCD\r\nEF\r\n123\r\n"));
 }
 
 void tst_BaseWindow::addingAndLoadingTellTheGrid()
@@ -636,7 +602,7 @@ void tst_BaseWindow::enterAndEscWithModifiersDoNothing()
     QVERIFY(stayedOpen);
     QCOMPARE(windows.form1.color->text(), u"x"_s);
     QCOMPARE(windows.form2.baseList().RowCount(), 4);
-    QCOMPARE(readBase(), QByteArray("111111\r\n222222\r\n333333\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("111111\r\n222222\r\n333333\r\n"));
 }
 
 void tst_BaseWindow::typingInTheListMovesNothing()
@@ -699,7 +665,7 @@ void tst_BaseWindow::titleRowIsNeverDeleted()
         windows.form2.Button1()->click();
     });
     QCOMPARE(list.cellText(1, 0), QByteArrayView("\xCA\xEE\xE4")); // "Код"
-    QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s, u"BBBBBB"_s }));
+    QCOMPARE(entriesOf(list), Entries({ "AAAAAA", "BBBBBB" }));
 }
 
 void tst_BaseWindow::deletingKeepsTheCurrentRowInView()
@@ -906,7 +872,7 @@ void tst_BaseWindow::deleteRules()
     TForm2 &form2 = windows.form2;
     windows.viewBase([&] {
         form2.Button3()->click(); // the only entry stays
-        QCOMPARE(entryTexts(list), QStringList({ u"AAAAAA"_s }));
+        QCOMPARE(entriesOf(list), Entries({ "AAAAAA" }));
         form2.Button1()->click();
     });
 
@@ -918,18 +884,18 @@ void tst_BaseWindow::deleteRules()
         // Deleting the first of three moves the others up; the next one is current.
         form2.StringGrid1()->setCurrentIndex(form2.StringGrid1()->model()->index(0, 0));
         form2.Button3()->click();
-        QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s, u"CCCCCC"_s }));
+        QCOMPARE(entriesOf(list), Entries({ "BBBBBB", "CCCCCC" }));
         QCOMPARE(list.currentRow(), 1);
         QCOMPARE(form2.StringGrid1()->currentIndex().row(), 0);
         // Deleting the last row makes the new last row current.
         form2.StringGrid1()->setCurrentIndex(form2.StringGrid1()->model()->index(1, 0));
         form2.Button3()->click();
-        QCOMPARE(entryTexts(list), QStringList({ u"BBBBBB"_s }));
+        QCOMPARE(entriesOf(list), Entries({ "BBBBBB" }));
         QCOMPARE(list.currentRow(), 1);
         QCOMPARE(form2.StringGrid1()->model()->rowCount(), 1);
         form2.Button1()->click();
     });
-    QCOMPARE(readBase(), QByteArray("AAAAAA\r\n")); // closing the window never saves
+    QCOMPARE(readAll(basePath()), QByteArray("AAAAAA\r\n")); // closing the window never saves
 }
 
 void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
@@ -941,7 +907,7 @@ void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
     windows.form1.N4->trigger();
     windows.viewBase([&] {
         windows.form2.Button2()->click();
-        QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
+        QCOMPARE(readAll(basePath()), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
 
         // A folder in the file's place: the box names the error, the window stays open.
         removeBase();
@@ -954,7 +920,7 @@ void tst_BaseWindow::saveButtonWritesAtOnceAndReportsFailure()
 
         // Saving on request creates a missing file.
         windows.form2.Button2()->click();
-        QCOMPARE(readBase(), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
+        QCOMPARE(readAll(basePath()), QByteArray("AAAAAA\r\nBBBBBB\r\n"));
         windows.form2.Button1()->click();
     });
 }

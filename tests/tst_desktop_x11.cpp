@@ -4,6 +4,7 @@
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
 #include "editor/Unit1.h"
+#include "tests/support/BaseEntries.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
 
@@ -25,14 +26,6 @@ namespace {
 QString basePath()
 {
     return QCoreApplication::applicationDirPath() + u"/base.txt"_s;
-}
-
-QByteArray readBase()
-{
-    QFile file(basePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return "<none>";
-    return file.readAll();
 }
 
 QRect screenArea()
@@ -262,7 +255,7 @@ void tst_DesktopX11::closingFromTheWindowManagerSaves()
         arguments << windowId(*form);
     QVERIFY(runTool(program, arguments).ok);
     QTRY_VERIFY(!form->isVisible());
-    QCOMPARE(readBase(), QByteArray("FF0000\r\n123456\r\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n123456\r\n"));
 }
 
 void tst_DesktopX11::baseWindowIsModalAndStaysAbove()

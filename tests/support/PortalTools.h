@@ -3,18 +3,15 @@
 // error meanwhile.
 #pragma once
 
+#include "tests/support/StandardErrorCapture.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QTest>
-
-#include <cstdio>
-#include <unistd.h>
 
 // The fake portal as a process of its own, started with the given options (see FakePortal.cpp).
 class FakePortal {
@@ -76,41 +73,4 @@ public:
 private:
     QProcess m_process;
     QByteArray m_output;
-};
-
-// While it lives, standard error goes to a file; text() reads what came so far.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture()
-    {
-        if (!m_file.open())
-            return;
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        // Shown again, for whoever reads the test's output.
-        const QByteArray captured = text();
-        std::fwrite(captured.constData(), 1, size_t(captured.size()), stderr);
-    }
-    StandardErrorCapture(const StandardErrorCapture &) = delete;
-    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
-
-    QByteArray text()
-    {
-        std::fflush(stderr);
-        QFile reader(m_file.fileName());
-        return reader.open(QIODevice::ReadOnly) ? reader.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
