@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with warnings as errors and runs the whole suite.
-# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan.
+# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan, and clang-tidy
+# checks the program's sources (alone: TINTORA_SANITIZE=1, TINTORA_TIDY=1).
 # The build settings are the presets' (CMakePresets.json); build/ is shared with ./run.sh,
 # whose preset leaves the tests out, so each run here configures them in again.
 set -euo pipefail
@@ -21,10 +22,27 @@ cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
 
+# In CI clang-tidy looks at the program's sources beside the sanitizer build, which leaves
+# the processor idle while it links and runs tests.
+tidy=
+if [[ "${CI:-}" == "true" || "${TINTORA_TIDY:-}" == "1" ]]; then
+    scripts/tidy.sh build "$jobs" > build/tidy.log 2>&1 &
+    tidy=$!
+fi
+
 if [[ "${CI:-}" == "true" || "${TINTORA_SANITIZE:-}" == "1" ]]; then
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
     # Leaks are checked too (the preset's LSAN_OPTIONS): the suppressions name the system
     # libraries that keep memory for the life of the process.
     ctest --preset asan -j "$jobs"
+fi
+
+if [[ -n "$tidy" ]]; then
+    if ! wait "$tidy"; then
+        cat build/tidy.log >&2
+        echo "clang-tidy found the problems above (.clang-tidy)" >&2
+        exit 1
+    fi
+    echo "clang-tidy: no findings"
 fi

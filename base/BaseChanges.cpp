@@ -83,7 +83,8 @@ BaseList BaseChanges::appliedTo(BaseList file) const
         std::vector<int> &entries = found->second;
         if (entries.empty())
             continue;
-        const auto gone = entries.begin() + std::min(std::size_t(change.rank), entries.size() - 1);
+        const auto gone = entries.begin()
+            + std::min(std::ptrdiff_t(change.rank), std::ptrdiff_t(entries.size()) - 1);
         struck[std::size_t(*gone)] = true;
         entries.erase(gone);
     }

@@ -8,8 +8,8 @@
 class BaseList;
 
 // How much the load asks for per read and the save hands over per write.
-inline constexpr qsizetype BaseReadBlock = 64 * 1024;
-inline constexpr qsizetype BaseWriteBlock = 64 * 1024;
+inline constexpr qsizetype BaseReadBlock = qsizetype(64) * 1024;
+inline constexpr qsizetype BaseWriteBlock = qsizetype(64) * 1024;
 
 // The executable's folder followed by "/base.txt", built afresh on every call.
 QString baseFilePath();

@@ -50,7 +50,7 @@ void ContentHash::add(QByteArrayView bytes)
 void ContentHash::stripe(const char *bytes)
 {
     // Four independent lanes keep the multiplier busy.
-    for (int lane = 0; lane < 4; ++lane)
+    for (std::size_t lane = 0; lane < 4; ++lane)
         m_lanes[lane] = mixed(m_lanes[lane], word(bytes + 8 * lane));
 }
 

@@ -103,7 +103,7 @@ QImage readWithin(
     const QRect within = area.intersected(bounds);
     if (within.isEmpty())
         return {};
-    const QImage part = read(within);
+    QImage part = read(within);
     if (part.isNull() || within == area)
         return part;
     QImage whole = blackImage(area.size());

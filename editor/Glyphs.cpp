@@ -21,8 +21,11 @@ void drawSheet(QPainter &painter, const QRectF &sheet)
     painter.setBrush(Qt::white);
     painter.drawPath(outline);
     painter.setPen(QPen(QColor(160, 160, 160), 1));
-    for (qreal y = sheet.top() + 3.5; y < sheet.bottom() - 1; y += 2)
+    // The lines of text on the sheet, every second pixel row.
+    for (int row = 0; sheet.top() + 3.5 + 2 * row < sheet.bottom() - 1; ++row) {
+        const qreal y = sheet.top() + 3.5 + 2 * row;
         painter.drawLine(QPointF(sheet.left() + 2, y), QPointF(sheet.right() - 2, y));
+    }
 }
 
 QPixmap sheetsPicture(bool withHash)

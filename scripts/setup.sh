@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core qt6-translations-l10n
     qt6-wayland)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang-format libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
+    packages+=(clang-format clang-tidy python3 libbenchmark-dev libx11-dev xvfb xauth x11-xkb-utils xdotool xclip x11-utils)
     # The format check lists the tracked sources; the desktop tests need a window manager.
     packages+=(git openbox wmctrl)
     # The install tests validate the installed files and draw the scalable icon.
