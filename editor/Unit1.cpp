@@ -396,8 +396,9 @@ void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X
         color->setText(codeOf(ColorDialog1->color()));
     } else if (Button == Qt::RightButton) {
         m_rightHeld = true;
-        // In a Wayland session the desktop's own picker takes the colour, where it can.
-        if (m_portal->pickOnPress(ColorPickPortal::parentWindowOf(*this)))
+        // In a Wayland session the desktop's own picker takes the colour, where it can, once
+        // the button is up again.
+        if (m_portal->takesPress())
             return;
         startSampling(Memo1->mapToGlobal(QPointF(X, Y)));
     }
@@ -418,6 +419,8 @@ void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, in
     if (Button != Qt::RightButton)
         return;
     m_rightHeld = false;
+    if (QWidget::mouseGrabber() != Memo1)
+        m_portal->pickOnRelease(ColorPickPortal::parentWindowOf(*this));
     endSampling();
 }
 
