@@ -45,6 +45,9 @@ private:
     QPoint targetOnScreen() const { return *patternOrigin + target; }
     // Waits until the picker has taken the pointer from the program's windows.
     bool waitForThePicker();
+    // The pointer from one point to another in steps, as a hand moves it, and held there a
+    // moment, as a hand does before it clicks: a click at once may come before the move.
+    bool moveAsAHand(QPoint from, QPoint to);
 
     std::unique_ptr<DesktopInput> input;
     std::unique_ptr<PointerWatch> watch;
@@ -126,6 +129,18 @@ bool tst_DesktopPortals::waitForThePicker()
     return false;
 }
 
+bool tst_DesktopPortals::moveAsAHand(QPoint from, QPoint to)
+{
+    constexpr int Steps = 10;
+    for (int step = 1; step <= Steps; ++step) {
+        if (!input->move(from + (to - from) * step / Steps))
+            return false;
+        QTest::qWait(10);
+    }
+    QTest::qWait(150);
+    return true;
+}
+
 void tst_DesktopPortals::rightClickOnThePreview_data()
 {
     QTest::addColumn<QString>("way");
@@ -149,11 +164,8 @@ void tst_DesktopPortals::rightClickOnThePreview()
     QTRY_VERIFY(QGuiApplication::mouseButtons() & Qt::RightButton);
     // Nothing is asked while the button is down.
     QVERIFY(!portal->requestOpen());
-    if (way == u"drag") {
-        const QPoint from = previewOnScreen();
-        for (int step = 1; step <= 4; ++step)
-            QVERIFY(input->move(from + (targetOnScreen() - from) * step / 4));
-    }
+    if (way == u"drag")
+        QVERIFY(moveAsAHand(previewOnScreen(), targetOnScreen()));
     QVERIFY(input->button(RightButton, false));
     QTRY_VERIFY(portal->requestOpen());
     QVERIFY2(waitForThePicker(), "the picker never came up");
@@ -161,7 +173,8 @@ void tst_DesktopPortals::rightClickOnThePreview()
     if (way == u"cancel") {
         QVERIFY(input->escape());
     } else {
-        QVERIFY(input->move(targetOnScreen()));
+        if (way != u"drag")
+            QVERIFY(moveAsAHand(previewOnScreen(), targetOnScreen()));
         QVERIFY(input->click(LeftButton));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!portal->requestOpen(), Patience);

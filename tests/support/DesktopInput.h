@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -88,18 +89,36 @@ private:
     bool m_ready = false;
 };
 
-// GNOME: mutter's RemoteDesktop interface on the session bus. The pointer is moved by
-// relative steps, which mutter keeps on the screen: first far to the top left corner, then
-// from there.
+// GNOME: mutter's RemoteDesktop interface on the session bus, with a screen cast of the
+// monitor, which mutter needs for moves to a place of the screen (through PipeWire).
 class MutterInput : public DesktopInput {
 public:
     MutterInput()
     {
-        const QDBusMessage created = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"), {});
+        const QDBusMessage created
+            = call(RemoteDesktop, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), RemoteDesktop,
+                QStringLiteral("CreateSession"), {});
         if (created.type() != QDBusMessage::ReplyMessage)
             return;
         m_session = created.arguments().value(0).value<QDBusObjectPath>().path();
+        const QDBusMessage id
+            = call(RemoteDesktop, m_session, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"), { Session, QStringLiteral("SessionId") });
+        const QString sessionId
+            = id.arguments().value(0).value<QDBusVariant>().variant().toString();
+        const QDBusMessage cast = call(ScreenCast, QStringLiteral("/org/gnome/Mutter/ScreenCast"),
+            ScreenCast, QStringLiteral("CreateSession"),
+            { QVariantMap { { QStringLiteral("remote-desktop-session-id"), sessionId } } });
+        if (cast.type() != QDBusMessage::ReplyMessage)
+            return;
+        const QString castSession = cast.arguments().value(0).value<QDBusObjectPath>().path();
+        // The primary monitor, named by no connector.
+        const QDBusMessage stream
+            = call(ScreenCast, castSession, QStringLiteral("org.gnome.Mutter.ScreenCast.Session"),
+                QStringLiteral("RecordMonitor"), { QString(), QVariantMap() });
+        if (stream.type() != QDBusMessage::ReplyMessage)
+            return;
+        m_stream = stream.arguments().value(0).value<QDBusObjectPath>().path();
         m_ready = sessionCall(QStringLiteral("Start"), {});
     }
     ~MutterInput() override
@@ -108,7 +127,11 @@ public:
             sessionCall(QStringLiteral("Stop"), {});
     }
     bool ready() const override { return m_ready; }
-    bool move(QPoint to) override { return relative(-100000, -100000) && relative(to.x(), to.y()); }
+    bool move(QPoint to) override
+    {
+        return sessionCall(QStringLiteral("NotifyPointerMotionAbsolute"),
+            { m_stream, double(to.x()), double(to.y()) });
+    }
     bool button(int code, bool pressed) override
     {
         return sessionCall(QStringLiteral("NotifyPointerButton"), { code, pressed });
@@ -120,11 +143,14 @@ public:
     }
 
 private:
-    static QDBusMessage call(const QString &path, const QString &interface, const QString &method,
-        const QVariantList &arguments)
+    static inline const QString RemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    static inline const QString Session = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+    static inline const QString ScreenCast = QStringLiteral("org.gnome.Mutter.ScreenCast");
+
+    static QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+        const QString &method, const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
         const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
         if (reply.type() != QDBusMessage::ReplyMessage)
@@ -133,17 +159,12 @@ private:
     }
     bool sessionCall(const QString &method, const QVariantList &arguments)
     {
-        return call(m_session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method,
-                   arguments)
-                   .type()
+        return call(RemoteDesktop, m_session, Session, method, arguments).type()
             == QDBusMessage::ReplyMessage;
-    }
-    bool relative(double dx, double dy)
-    {
-        return sessionCall(QStringLiteral("NotifyPointerMotionRelative"), { dx, dy });
     }
 
     QString m_session;
+    QString m_stream;
     bool m_ready = false;
 };
 

@@ -4,8 +4,8 @@
 # session bus of its own (no service of the machine's can be started on it). The program is told the desktop in TINTORA_DESKTOP
 # and gets the compositor's display; everything started here is stopped afterwards.
 #   with-desktop.sh gnome|kde|sway PROGRAM [ARGUMENTS...]
-# gnome: GNOME Shell with a virtual monitor, on a private system bus as well; input through
-#        mutter's RemoteDesktop interface (the program drives it).
+# gnome: GNOME Shell with a virtual monitor, on a private system bus as well, and PipeWire;
+#        input through mutter's RemoteDesktop interface (the program drives it).
 # kde:   KWin with a virtual output; input through its fake-input protocol, which KWin gives
 #        every client here (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
 # sway:  sway on wlroots' headless backend with PipeWire, xdg-desktop-portal-wlr picking with
@@ -98,11 +98,32 @@ gnome)
     done
     DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$session/system-bus")
     export DBUS_SYSTEM_BUS_ADDRESS
+    # Mutter casts the screen through PipeWire, which it needs for input at a place of it.
+    start pipewire
     start gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
         --wayland-display "$socket"
     waitForSocket
     waitForName org.gnome.Mutter.RemoteDesktop
     waitForName org.gnome.Shell.Screenshot
+    # The shell ends its start in the overview, where windows are pictures that take no
+    # input: once it shows, it is closed.
+    overview() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties."$@" 2>/dev/null
+    }
+    tries=0
+    until overview Get org.gnome.Shell OverviewActive | grep -q true; do
+        [ "$tries" -ge 600 ] && fail "the shell never showed its overview"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    tries=0
+    until overview Get org.gnome.Shell OverviewActive | grep -q false; do
+        [ "$tries" -ge 600 ] && fail "the overview stays"
+        overview Set org.gnome.Shell OverviewActive '<false>' >/dev/null
+        tries=$((tries + 1))
+        sleep 0.05
+    done
     start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-gnome
     startPortal org.freedesktop.impl.portal.desktop.gnome
     ;;
