@@ -168,42 +168,6 @@ private:
     bool m_ready = false;
 };
 
-// Sway: its own seat commands for the pointer, wtype's virtual keyboard for the keys.
-class SwayInput : public DesktopInput {
-public:
-    bool ready() const override { return !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
-    bool move(QPoint to) override
-    {
-        return seat({ QStringLiteral("set"), QString::number(to.x()), QString::number(to.y()) });
-    }
-    bool button(int code, bool pressed) override
-    {
-        return seat({ pressed ? QStringLiteral("press") : QStringLiteral("release"),
-            code == LeftButton ? QStringLiteral("BTN_LEFT") : QStringLiteral("BTN_RIGHT") });
-    }
-    bool escape() override
-    {
-        return run(QStringLiteral("wtype"), { QStringLiteral("-k"), QStringLiteral("Escape") });
-    }
-
-private:
-    static bool seat(const QStringList &cursor)
-    {
-        return run(QStringLiteral("swaymsg"),
-            QStringList {
-                QStringLiteral("seat"), QStringLiteral("seat0"), QStringLiteral("cursor") }
-                + cursor);
-    }
-    static bool run(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-};
-
 // The injection of the desktop with-desktop.sh started.
 inline std::unique_ptr<DesktopInput> desktopInput(const QString &kwinInputProgram)
 {
@@ -212,8 +176,6 @@ inline std::unique_ptr<DesktopInput> desktopInput(const QString &kwinInputProgra
         return std::make_unique<KWinInput>(kwinInputProgram);
     if (desktop == "gnome")
         return std::make_unique<MutterInput>();
-    if (desktop == "sway")
-        return std::make_unique<SwayInput>();
     return nullptr;
 }
 

@@ -1,27 +1,19 @@
 #!/bin/sh
 # Runs a test program in a real desktop session of its own, made of Debian's packages: the
 # compositor headless, xdg-desktop-portal with the desktop's own backend, on a private
-# session bus of its own (no service of the machine's can be started on it). The program is told the desktop in TINTORA_DESKTOP
-# and gets the compositor's display; everything started here is stopped afterwards.
-#   with-desktop.sh gnome|kde|sway PROGRAM [ARGUMENTS...]
+# session bus of its own (no service of the machine's can be started on it). The program is
+# told the desktop in TINTORA_DESKTOP and gets the compositor's display; everything started
+# here is stopped afterwards.
+#   with-desktop.sh gnome|kde PROGRAM [ARGUMENTS...]
 # gnome: GNOME Shell with a virtual monitor, on a private system bus as well, and PipeWire;
 #        input through mutter's RemoteDesktop interface (the program drives it).
 # kde:   KWin with a virtual output; input through its fake-input protocol, which KWin gives
 #        every client here (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
-# sway:  sway on wlroots' headless backend with PipeWire, xdg-desktop-portal-wlr picking with
-#        slurp and grim; input through sway's seat commands and wtype. Sway refuses to run as
-#        root, so as root it runs as nobody, with its runtime folder and the session bus open
-#        to that user. Its cursor is transparent: grim's capture would take it for the pixel.
 set -u
 support=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${TINTORA_DESKTOP_BUS:-}" ]; then
-    # The tests' session bus, open to any user of the machine: sway's side runs as nobody.
-    config=$(mktemp)
-    sed 's|<allow own="\*"/>|<allow own="*"/>\n    <allow user="*"/>|' "$support/session-bus.conf" >"$config"
-    TINTORA_DESKTOP_BUS=1 dbus-run-session --config-file="$config" -- sh "$0" "$@"
-    status=$?
-    rm -f "$config"
-    exit "$status"
+    exec env TINTORA_DESKTOP_BUS=1 dbus-run-session \
+        --config-file="$support/session-bus.conf" -- sh "$0" "$@"
 fi
 desktop=$1
 shift
@@ -135,44 +127,9 @@ kde)
     start env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$session/kwin_wayland" --virtual \
         --no-lockscreen --no-global-shortcuts --socket "$socket" --width 1280 --height 800
     waitForSocket
-    start env WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
-        /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
+    for backend in /usr/lib/*/libexec/xdg-desktop-portal-kde; do :; done
+    start env WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$backend"
     startPortal org.freedesktop.impl.portal.desktop.kde
-    ;;
-sway)
-    export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
-    as=""
-    if [ "$(id -u)" -eq 0 ]; then
-        as="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
-        chown -R nobody:nogroup "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" \
-            "$XDG_DATA_HOME"
-    fi
-    # A cursor theme of one transparent pixel for every name.
-    sh "$support/transparent-cursors.sh" "$XDG_DATA_HOME/icons/transparent"
-    export XCURSOR_PATH="$XDG_DATA_HOME/icons" XCURSOR_THEME=transparent
-    cat >"$session/sway.config" <<EOF
-output HEADLESS-1 resolution 1280x800 position 0 0
-seat seat0 xcursor_theme transparent 24
-EOF
-    start $as env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        WLR_HEADLESS_OUTPUTS=1 sway --config "$session/sway.config"
-    tries=0
-    until socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v lock | head -n 1) \
-        && [ -n "$socket" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && sway=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* 2>/dev/null); do
-        [ "$tries" -ge 600 ] && fail "sway did not start"
-        tries=$((tries + 1))
-        sleep 0.05
-    done
-    export SWAYSOCK="$sway"
-    start $as pipewire
-    tries=0
-    until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
-        [ "$tries" -ge 600 ] && fail "pipewire did not start"
-        tries=$((tries + 1))
-        sleep 0.05
-    done
-    start $as env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-wlr
-    startPortal org.freedesktop.impl.portal.desktop.wlr
     ;;
 *)
     fail "no such desktop"
