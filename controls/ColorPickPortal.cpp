@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +29,9 @@ const QString ScreenshotInterface = u"org.freedesktop.portal.Screenshot"_s;
 const QString RequestInterface = u"org.freedesktop.portal.Request"_s;
 constexpr uint FirstVersionWithPickColor = 2;
 
-enum Response : uint { Success = 0, Cancelled = 1 };
+// 1: the user cancelled; 2: the interaction ended another way, which is how the wlroots
+// backend answers Esc.
+enum Response : uint { Success = 0, Cancelled = 1, Ended = 2 };
 
 void printBusError(const QDBusError &error)
 {
@@ -143,30 +146,44 @@ void ColorPickPortal::versionAnswered(QDBusPendingCallWatcher *call)
         [this](const QString &, const QString &oldOwner, const QString &newOwner) {
             portalOwnerChanged(oldOwner, newOwner);
         });
-    if (m_pressWaiting) {
-        m_pressWaiting = false;
+    if (m_requestWaiting) {
+        m_requestWaiting = false;
         startRequest(m_waitingParent);
     }
 }
 
-bool ColorPickPortal::pickOnPress(const QString &parentWindow)
+bool ColorPickPortal::takesPress()
 {
     switch (m_support) {
     case Support::NotAsked:
     case Support::Unavailable:
         return false;
     case Support::Asking:
-        if (!m_pressWaiting) {
-            m_pressWaiting = true;
-            m_waitingParent = parentWindow;
-        }
-        return true;
     case Support::Available:
-        if (!m_requestOpen)
-            startRequest(parentWindow);
+        m_pressHeld = true;
         return true;
     }
     return false;
+}
+
+void ColorPickPortal::pickOnRelease(const QString &parentWindow)
+{
+    // A press that became the screen's, or that the portal never took, asks for nothing.
+    if (!std::exchange(m_pressHeld, false))
+        return;
+    switch (m_support) {
+    case Support::NotAsked:
+    case Support::Unavailable:
+        return;
+    case Support::Asking:
+        m_requestWaiting = true;
+        m_waitingParent = parentWindow;
+        return;
+    case Support::Available:
+        if (!m_requestOpen)
+            startRequest(parentWindow);
+        return;
+    }
 }
 
 void ColorPickPortal::startRequest(const QString &parentWindow)
@@ -199,8 +216,7 @@ void ColorPickPortal::pickAnswered(QDBusPendingCallWatcher *call, int request)
     if (reply.type() != QDBusMessage::ReplyMessage) {
         printBusError(QDBusError(reply));
         endRequest();
-        m_support = Support::Unavailable;
-        Q_EMIT pressDeclined();
+        becomeUnavailable();
         return;
     }
     // A portal that ignores handle_token chooses the handle itself; an answer it sent before
@@ -224,7 +240,7 @@ void ColorPickPortal::responseArrived(const QDBusMessage &response)
         return;
     }
     const uint code = arguments.at(0).toUInt();
-    if (code == Cancelled)
+    if (code == Cancelled || code == Ended)
         return;
     if (code != Success) {
         printFailure(u"PickColor ended with response "_s + QString::number(code));
@@ -273,8 +289,9 @@ void ColorPickPortal::endRequest()
 void ColorPickPortal::becomeUnavailable()
 {
     m_support = Support::Unavailable;
-    if (m_pressWaiting) {
-        m_pressWaiting = false;
+    m_requestWaiting = false;
+    if (m_pressHeld) {
+        m_pressHeld = false;
         Q_EMIT pressDeclined();
     }
 }

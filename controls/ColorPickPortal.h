@@ -41,17 +41,22 @@ public:
     // A PickColor request is on its way or waiting for the user's choice.
     bool requestOpen() const { return m_requestOpen; }
 
-    // For a right press on the preview: true when the portal takes the press (a request
-    // starts; one is open already; or the version is not known yet, so the press waits for
-    // it), false when the screen is to be read instead. A waiting press makes its request
-    // once the portal turns out to be available, or ends in pressDeclined().
-    bool pickOnPress(const QString &parentWindow);
+    // For a right press on the preview: true when the portal is to pick (it is available, or
+    // its version is not known yet), false when the screen is to be read instead. Nothing
+    // goes to the portal yet: a picker that starts while the button is held takes its release
+    // for the user's choice and ends at once (KWin does).
+    bool takesPress();
+    // For the release of a right press on the preview: if the portal took the press, the
+    // request starts, unless one is open already. Before the version is known it waits for it, and
+    // is dropped if the portal turns out not to be available.
+    void pickOnRelease(const QString &parentWindow);
 
 Q_SIGNALS:
     // The user chose a pixel: its colour as the portal gave it.
     void colorPicked(ColorValue color);
-    // A press the portal took cannot be served after all: the portal is not available
-    // (its version came, or its request failed on the bus). The press is the screen's now.
+    // A press the portal took, still held, cannot be served after all: the portal is not
+    // available (its version came, or a request failed on the bus). The press is the
+    // screen's now.
     void pressDeclined();
 
 private Q_SLOTS:
@@ -72,7 +77,8 @@ private:
     Support m_support = Support::NotAsked;
     QDBusServiceWatcher *m_portalWatcher = nullptr;
     QString m_portalName;
-    bool m_pressWaiting = false;
+    bool m_pressHeld = false;
+    bool m_requestWaiting = false;
     QString m_waitingParent;
     bool m_requestOpen = false;
     int m_request = 0;

@@ -1,16 +1,54 @@
 #include "controls/ColorSwatch.h"
 
+#include "codes/unitColor2Hex.h"
 #include "controls/ColorContrast.h"
 #include "controls/SystemColors.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace {
+
+class AccessibleSwatch : public QAccessibleWidget {
+public:
+    explicit AccessibleSwatch(ColorSwatch *swatch)
+        : QAccessibleWidget(swatch, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << pressAction();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            static_cast<ColorSwatch *>(widget()), &ColorSwatch::pressed, Qt::QueuedConnection);
+    }
+};
+
+QAccessibleInterface *accessibleSwatch(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(ColorSwatch::staticMetaObject.className()))
+        return new AccessibleSwatch(static_cast<ColorSwatch *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ColorSwatch::ColorSwatch(QWidget *parent)
     : QFrame(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleSwatch), true);
+    Q_UNUSED(accessible);
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -24,6 +62,21 @@ void ColorSwatch::setColor(ColorValue color)
         return;
     m_color = color;
     update();
+    nameAfterColor();
+}
+
+void ColorSwatch::setAccessibleCaption(const QString &caption)
+{
+    m_caption = caption;
+    nameAfterColor();
+}
+
+void ColorSwatch::nameAfterColor()
+{
+    if (m_caption.isEmpty())
+        return;
+    const QColor shown = toQColor(resolveColor(m_color));
+    setAccessibleName(m_caption + u' ' + Color2Hex(shown.red(), shown.green(), shown.blue()));
 }
 
 void ColorSwatch::paintEvent(QPaintEvent *event)

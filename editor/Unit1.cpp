@@ -103,8 +103,10 @@ TrackBar *makeTrackBar(QWidget *parent, const char *name, int top, const QString
     return bar;
 }
 
-QPushButton *makeGlyphButton(
-    QWidget *parent, const char *name, const QPixmap &glyph, int left, const QString &hint)
+// The hint is English, the name screen readers say is the matching command of the code
+// field's menu.
+QPushButton *makeGlyphButton(QWidget *parent, const char *name, const QPixmap &glyph, int left,
+    const QString &hint, const QString &accessibleName)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1StringView(name));
@@ -112,6 +114,7 @@ QPushButton *makeGlyphButton(
     button->setIcon(glyph);
     button->setIconSize(QSize(16, 16));
     button->setToolTip(hint);
+    button->setAccessibleName(accessibleName);
     new Hint(button, HintPause, HintDisplayTime);
     return button;
 }
@@ -161,15 +164,17 @@ void TForm1::createControls()
         client, "color", QRect(10, 18, 81, 21), 6, QStringLiteral("000000"), Label1->text());
     Label1->setBuddy(color);
 
-    BitBtn1 = makeGlyphButton(client, "BitBtn1", copyGlyph(), 16, QStringLiteral("Copy"));
-    BitBtn2 = makeGlyphButton(
-        client, "BitBtn2", copyWithHashGlyph(), 56, QStringLiteral("Copy with #"));
+    BitBtn1 = makeGlyphButton(
+        client, "BitBtn1", copyGlyph(), 16, QStringLiteral("Copy"), QStringLiteral("Копировать"));
+    BitBtn2 = makeGlyphButton(client, "BitBtn2", copyWithHashGlyph(), 56,
+        QStringLiteral("Copy with #"), QStringLiteral("Копировать с #"));
 
     Memo1 = new ColorSwatch(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(118, 18, 111, 45);
     Memo1->setCursor(Qt::CrossCursor);
     Memo1->setFocusPolicy(Qt::StrongFocus);
+    Memo1->setAccessibleCaption(QStringLiteral("Образец цвета"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -254,6 +259,7 @@ void TForm1::connectHandlers()
     connect(Memo1, &ColorSwatch::mouseMove, this, guarded(this, &TForm1::Memo1MouseMove));
     connect(Memo1, &ColorSwatch::mouseUp, this, guarded(this, &TForm1::Memo1MouseUp));
     connect(Memo1, &ColorSwatch::keyDown, this, guarded(this, &TForm1::Memo1KeyDown));
+    connect(Memo1, &ColorSwatch::pressed, this, guarded(this, &TForm1::Memo1Press));
     connect(
         m_portal, &ColorPickPortal::colorPicked, this, guarded(this, &TForm1::portalColorPicked));
     connect(m_portal, &ColorPickPortal::pressDeclined, this,
@@ -376,15 +382,12 @@ void TForm1::N2Click()
 void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
     if (Button == Qt::LeftButton) {
-        ColorDialog1->setColor(Memo1->color());
-        if (!ColorDialog1->execute())
-            return;
-        Memo1->setColor(ColorDialog1->color());
-        color->setText(codeOf(ColorDialog1->color()));
+        Memo1Press();
     } else if (Button == Qt::RightButton) {
         m_rightHeld = true;
-        // In a Wayland session the desktop's own picker takes the colour, where it can.
-        if (m_portal->pickOnPress(ColorPickPortal::parentWindowOf(*this)))
+        // In a Wayland session the desktop's own picker takes the colour, where it can, once
+        // the button is up again.
+        if (m_portal->takesPress())
             return;
         startSampling(Memo1->mapToGlobal(QPointF(X, Y)));
     }
@@ -405,13 +408,34 @@ void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, in
     if (Button != Qt::RightButton)
         return;
     m_rightHeld = false;
+    if (QWidget::mouseGrabber() != Memo1)
+        m_portal->pickOnRelease(ColorPickPortal::parentWindowOf(*this));
     endSampling();
+}
+
+void TForm1::Memo1Press()
+{
+    ColorDialog1->setColor(Memo1->color());
+    if (!ColorDialog1->execute())
+        return;
+    Memo1->setColor(ColorDialog1->color());
+    color->setText(codeOf(ColorDialog1->color()));
 }
 
 void TForm1::Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
-    if (QWidget::mouseGrabber() != Memo1)
+    if (QWidget::mouseGrabber() != Memo1) {
+        // The focused preview is pressed like a button.
+        if (Key == Qt::Key_Space || Key == Qt::Key_Return || Key == Qt::Key_Enter)
+            Memo1Press();
         return;
+    }
+    if (Key == Qt::Key_Escape) {
+        // As Qt's own picker does: the colour from before the press comes back.
+        endSampling();
+        color->setText(m_codeBeforeSampling);
+        return;
+    }
     const int step = Shift & Qt::ShiftModifier ? 10 : 1;
     switch (Key) {
     case Qt::Key_Left:
@@ -433,6 +457,7 @@ void TForm1::Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift)
 
 void TForm1::startSampling(QPointF pointer)
 {
+    m_codeBeforeSampling = color->text();
     Memo1->grabMouse();
     // Qt's colour dialog holds the keyboard too while it picks: no key reaches the focused
     // control meanwhile.

@@ -85,8 +85,13 @@ public:
     void Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    // While sampling: the arrow keys move the pointer by a physical pixel, ten with Shift.
+    // While sampling: the arrow keys move the pointer by a physical pixel, ten with Shift, and
+    // Esc ends it with the code the field held before the press. Otherwise Space and Enter
+    // press the focused preview.
     void Memo1KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // What a left press on the preview does (also its keys and its accessible press
+    // action): the colour dialog, whose colour goes into the code field on OK.
+    void Memo1Press();
     // The colour the desktop's picker gave for a right press, in a Wayland session.
     void portalColorPicked(ColorValue value);
     // The portal cannot serve the right press it took: its version came too old, or the bus
@@ -124,6 +129,8 @@ private:
     Magnifier *m_magnifier = nullptr;
     // From a right press on the preview to the right button's release there.
     bool m_rightHeld = false;
+    // What the code field held when sampling began; Esc gives it back.
+    QString m_codeBeforeSampling;
 };
 
 // Reads the three component fields of Form1 and writes the code they make into its code

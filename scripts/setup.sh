@@ -18,6 +18,10 @@ if [[ "${1:-}" == "--test" ]]; then
     # Picking through a fake desktop portal on a private session bus, and the program on a
     # headless Wayland compositor.
     packages+=(dbus-daemon weston)
+    # Picking through the real portals of GNOME and KDE Plasma, each on its compositor
+    # running headless; KWin's input through a client of its fake-input protocol.
+    packages+=(gnome-shell kwin-wayland pipewire xdg-desktop-portal xdg-desktop-portal-gnome
+        xdg-desktop-portal-kde qtwayland5 libwayland-dev plasma-wayland-protocols)
 fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then

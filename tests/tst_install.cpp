@@ -60,6 +60,8 @@ private Q_SLOTS:
     void reinstallKeepsTheColorBase();
     void removalKeepsTheColorBase();
     void desktopEntryIsValid();
+    void desktopEntryQuotesTheCommand_data();
+    void desktopEntryQuotesTheCommand();
     void metainfoIsValid();
     void iconsShowTheProgramIcon_data();
     void iconsShowTheProgramIcon();
@@ -178,16 +180,43 @@ void tst_Install::desktopEntryIsValid()
 
     const QHash<QString, QString> entry = readDesktopEntry(path);
     QCOMPARE(entry.value(u"Name"_s), u"Tintora"_s);
-    QCOMPARE(entry.value(u"Exec"_s), u"tintora"_s);
+    // The command by its full path: the prefix's bin folder need not be on PATH.
+    QCOMPARE(entry.value(u"Exec"_s), UserPrefix + u'/' + BinDir + u"/tintora"_s);
     QCOMPARE(entry.value(u"Icon"_s), AppId);
     QCOMPARE(entry.value(u"Categories"_s), u"Graphics;Qt;"_s);
     QCOMPARE(entry.value(u"StartupWMClass"_s), u"Tintora"_s);
     for (const QString &key : { u"Comment"_s, u"Comment[ru]"_s, u"Keywords"_s, u"Keywords[ru]"_s })
         QVERIFY2(!entry.value(key).isEmpty(), qPrintable(key));
     // What the entry names is installed: the command on the path, the icon in the theme.
-    QVERIFY(QFileInfo(installed(BinDir + u'/' + entry.value(u"Exec"_s))).isExecutable());
+    QVERIFY(QFileInfo(stage.path() + entry.value(u"Exec"_s)).isExecutable());
     QVERIFY(QFileInfo::exists(installed(
         DataDir + u"/icons/hicolor/scalable/apps/"_s + entry.value(u"Icon"_s) + u".svg"_s)));
+}
+
+void tst_Install::desktopEntryQuotesTheCommand_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("exec"); // as the file holds it
+
+    const QString bin = u'/' + BinDir + u"/tintora"_s;
+    QTest::newRow("plain") << u"/opt/tintora"_s << u"/opt/tintora"_s + bin;
+    QTest::newRow("a blank") << u"/opt/my apps"_s << u"\"/opt/my apps"_s + bin + u'"';
+    QTest::newRow("$") << u"/opt/a$b"_s << u"\"/opt/a\\\\$b"_s + bin + u'"';
+    QTest::newRow("%") << u"/opt/100%"_s << u"/opt/100%%"_s + bin;
+}
+
+void tst_Install::desktopEntryQuotesTheCommand()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, exec);
+    QTemporaryDir other;
+    const ProgramRun install = installInto(other.path(), prefix, Home);
+    QVERIFY2(install.ok, install.output.constData());
+    const QString path
+        = other.path() + prefix + u'/' + DataDir + u"/applications/"_s + AppId + u".desktop"_s;
+    const ProgramRun validate = runProgram(u"desktop-file-validate"_s, { path });
+    QVERIFY2(validate.ok && complaints(validate.output).isEmpty(), validate.output.constData());
+    QCOMPARE(readDesktopEntry(path).value(u"Exec"_s), exec);
 }
 
 void tst_Install::metainfoIsValid()

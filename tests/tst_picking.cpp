@@ -94,6 +94,8 @@ private Q_SLOTS:
     void arrowKeysMoveThePointerWhileSampling_data();
     void arrowKeysMoveThePointerWhileSampling();
     void magnifierComesAndGoesWithSampling();
+    void escapeEndsSamplingWithTheCodeFromBefore_data();
+    void escapeEndsSamplingWithTheCodeFromBefore();
 
     void dialogOkWritesUpperCaseCode();
     void dialogCancelChangesNothing();
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void dialogPlacement();
     void customColorsKeptOnlyOnOk();
     void colorDialogWritesNoSettingsFile();
+    void keysOnThePreviewOpenTheDialog_data();
+    void keysOnThePreviewOpenTheDialog();
 
 private:
     QPoint inWindow(QPoint inPreview) const;
@@ -513,6 +517,85 @@ void tst_Picking::dialogOkWritesUpperCaseCode()
     QVERIFY(visit.modal);
     expectEditorState(*form, QStringLiteral("123456"), 18, 52, 86);
     QCOMPARE(form->ColorDialog1->color(), RGB(18, 52, 86));
+}
+
+void tst_Picking::escapeEndsSamplingWithTheCodeFromBefore_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+
+    QTest::newRow("a code") << "1F40C0" << 0x1F << 0x40 << 0xC0;
+    // Written back as any text is: an incomplete code moves nothing, so the sliders keep
+    // the sampled colour.
+    QTest::newRow("an incomplete code") << "1F4" << 0x12 << 0x34 << 0x56;
+}
+
+void tst_Picking::escapeEndsSamplingWithTheCodeFromBefore()
+{
+    QFETCH(QString, before);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+
+    form->color->setText(u"1F40C0"_s);
+    form->color->setText(before);
+    pixels->value = RGB(0x12, 0x34, 0x56);
+    pressRight();
+    moveTo(QPoint(30, 30));
+    QCOMPARE(form->color->text(), u"123456"_s);
+    QTest::keyClick(QWidget::keyboardGrabber(), Qt::Key_Escape);
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QWidget::keyboardGrabber());
+    QCOMPARE(form->color->text(), before);
+    QCOMPARE(QList<int>({ form->RBar->position(), form->GBar->position(), form->BBar->position() }),
+        QList<int>({ red, green, blue }));
+    // Over: neither the moves nor the release that follow take anything.
+    const int reads = pixels->cursorReads;
+    moveTo(QPoint(40, 30));
+    releaseRight(QPoint(40, 30));
+    QCOMPARE(pixels->cursorReads, reads);
+    QCOMPARE(form->color->text(), before);
+}
+
+void tst_Picking::keysOnThePreviewOpenTheDialog_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Space") << Qt::Key_Space;
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter;
+}
+
+void tst_Picking::keysOnThePreviewOpenTheDialog()
+{
+    QFETCH(Qt::Key, key);
+    form->color->setText(u"FF8000"_s);
+    // To the preview by Tab, as a keyboard user gets there.
+    form->color->setFocus();
+    QTest::keyClick(form->color, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    QColor initial;
+    ModalAnswerer answerer([&](QWidget *modal) {
+        QColorDialog *dialog = colorDialogOf(modal);
+        if (!dialog)
+            return;
+        initial = dialog->currentColor();
+        dialog->setCurrentColor(QColor(18, 52, 86));
+        clickDialogButton(dialog, QDialogButtonBox::Ok);
+    });
+    QTest::keyClick(form->Memo1, key);
+    QCOMPARE(initial, QColor(255, 128, 0));
+    expectEditorState(*form, u"123456"_s, 18, 52, 86);
+
+    // While sampling the keys are the sampling's: no dialog.
+    initial = QColor();
+    pressRight();
+    QTest::keyClick(QWidget::keyboardGrabber(), key);
+    releaseRight(QPoint(20, 20));
+    QVERIFY(!initial.isValid());
 }
 
 void tst_Picking::dialogCancelChangesNothing()

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void rightPress();
     void pressBeforeTheVersionWaitsForIt_data();
     void pressBeforeTheVersionWaitsForIt();
+    void refusedRequestLeavesTheScreenToTheNextPress();
     void secondPressWhileOpenStartsNothing();
     void colorDialogStaysAsItIs();
 
@@ -162,7 +163,7 @@ void tst_Portal::rightPress_data()
 {
     QTest::addColumn<bool>("waylandSession");
     QTest::addColumn<QStringList>("portal"); // the fake's options; "none": no portal at all
-    QTest::addColumn<QString>("way");        // portal, portal released early, or screen
+    QTest::addColumn<QString>("way");        // portal, portal answering later, or screen
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("red");
     QTest::addColumn<int>("green");
@@ -170,11 +171,11 @@ void tst_Portal::rightPress_data()
     QTest::addColumn<QString>("printed"); // on standard error; empty: nothing of ours
 
     const QString portal = u"portal"_s;
-    // The button goes up while the portal's picker is still open.
-    const QString early = u"portal released early"_s;
+    // The picker is still open for a while after the release that opened it.
+    const QString later = u"portal answering later"_s;
     const QString screen = u"screen"_s;
     const QStringList orange { u"--answer"_s, colorAnswer(1, 0.5, 0) };
-    const QStringList later { u"--delay"_s, u"500"_s };
+    const QStringList delayed { u"--delay"_s, u"500"_s };
 
     QTest::newRow("1, 0.5, 0") << true << orange << portal << "FF8000" << 255 << 128 << 0 << "";
     QTest::newRow("1/255, 254/255, 127/255")
@@ -189,30 +190,33 @@ void tst_Portal::rightPress_data()
         << 0 << "";
     // Anyone on the bus can send a signal to the handle; only the portal's answer is taken.
     QTest::newRow("another client answers first")
-        << true << orange + later + QStringList { u"--impostor"_s } << early << "FF8000" << 255
+        << true << orange + delayed + QStringList { u"--impostor"_s } << later << "FF8000" << 255
         << 128 << 0 << "";
     QTest::newRow("answer after a while")
-        << true << orange + later << early << "FF8000" << 255 << 128 << 0 << "";
+        << true << orange + delayed << later << "FF8000" << 255 << 128 << 0 << "";
     QTest::newRow("older portal's own handle")
-        << true << orange + later + QStringList { u"--own-handle"_s } << early << "FF8000" << 255
+        << true << orange + delayed + QStringList { u"--own-handle"_s } << later << "FF8000" << 255
         << 128 << 0 << "";
 
     QTest::newRow("cancelled") << true << QStringList { u"--answer"_s, u"cancel"_s } << portal
                                << "1F40C0" << 31 << 64 << 192 << "";
     QTest::newRow("cancelled after a while")
-        << true << QStringList { u"--answer"_s, u"cancel"_s } + later << early << "1F40C0" << 31
+        << true << QStringList { u"--answer"_s, u"cancel"_s } + delayed << later << "1F40C0" << 31
         << 64 << 192 << "";
-    QTest::newRow("portal's error")
-        << true << QStringList { u"--answer"_s, u"failure"_s } << portal << "1F40C0" << 31 << 64
-        << 192 << "Tintora: PickColor ended with response 2.";
+    // The wlroots backend answers Esc so: the user's cancel, nothing to tell.
+    QTest::newRow("ended another way") << true << QStringList { u"--answer"_s, u"ended"_s }
+                                       << portal << "1F40C0" << 31 << 64 << 192 << "";
+    QTest::newRow("unknown response")
+        << true << QStringList { u"--answer"_s, u"unknown"_s } << portal << "1F40C0" << 31 << 64
+        << 192 << "Tintora: PickColor ended with response 3.";
     QTest::newRow("success without a colour")
         << true << QStringList { u"--answer"_s, u"no-color"_s } << portal << "1F40C0" << 31 << 64
         << 192 << "Tintora: PickColor answered without a (ddd) color.";
 
-    // Refused on the bus while the button is held: the press is the screen's from then on.
+    // Refused on the bus after the release: nothing changes (the next press is the screen's).
     QTest::newRow("PickColor fails on the bus")
-        << true << QStringList { u"--answer"_s, u"error"_s } << portal << "123456" << 0x12 << 0x34
-        << 0x56 << "Tintora: org.freedesktop.portal.Error.Failed: Picking failed.";
+        << true << QStringList { u"--answer"_s, u"error"_s } << portal << "1F40C0" << 31 << 64
+        << 192 << "Tintora: org.freedesktop.portal.Error.Failed: Picking failed.";
     QTest::newRow("version 1") << true << QStringList { u"--version"_s, u"1"_s } << screen
                                << "123456" << 0x12 << 0x34 << 0x56 << "";
     QTest::newRow("no screenshot interface")
@@ -259,20 +263,20 @@ void tst_Portal::rightPress()
         if (fake)
             QCOMPARE(fake->calls(u"PickColor"_s), QStringList());
     } else {
-        // One request; until it ends, moves and the release do nothing.
+        // Nothing is asked while the button is held, and the moves meanwhile read nothing: a
+        // picker that came up now would take the release for the user's choice.
+        QVERIFY(!QWidget::mouseGrabber());
+        moveTo(QPoint(30, 30));
+        QTest::qWait(50);
+        QCOMPARE(fake->calls(u"PickColor"_s), QStringList());
+        // One request, on the release; until it ends, moves do nothing.
+        releaseRight();
         QTRY_COMPARE(fake->calls(u"PickColor"_s).size(), 1);
         QCOMPARE(fake->calls(u"PickColor"_s).constFirst().split(u' ').value(1), expectedParent());
-        moveTo(QPoint(30, 30));
-        if (way == u"portal released early") {
+        if (way == u"portal answering later")
             QVERIFY(client->requestOpen());
-            releaseRight();
-            moveTo(QPoint(35, 30));
-        }
+        moveTo(QPoint(35, 30));
         QTRY_VERIFY(!client->requestOpen());
-        if (way == u"portal") {
-            moveTo(QPoint(40, 30));
-            releaseRight();
-        }
     }
     // Nor does a move after the release.
     moveTo(QPoint(45, 30));
@@ -297,7 +301,8 @@ void tst_Portal::pressBeforeTheVersionWaitsForIt_data()
     QTest::addColumn<QString>("code");
 
     // The portal's picker comes up once the portal has told its version.
-    QTest::newRow("version 2") << "2" << false << "FF8000";
+    QTest::newRow("version 2, released") << "2" << false << "FF8000";
+    QTest::newRow("version 2, still held") << "2" << true << "FF8000";
     // Without one, a press still held is the screen's; a click is over and did nothing.
     QTest::newRow("version 1, still held") << "1" << true << "123456";
     QTest::newRow("version 1, released") << "1" << false << "1F40C0";
@@ -319,15 +324,44 @@ void tst_Portal::pressBeforeTheVersionWaitsForIt()
     if (!held)
         releaseRight();
     QTRY_VERIFY(client->support() != ColorPickPortal::Support::Asking);
+    if (held) {
+        // The version alone starts no request while the button is down.
+        QTest::qWait(50);
+        QCOMPARE(fake->calls(u"PickColor"_s), QStringList());
+        moveTo(QPoint(30, 30));
+        releaseRight();
+    }
     if (version == u"2") {
         QTRY_COMPARE(fake->calls(u"PickColor"_s).size(), 1);
         QTRY_VERIFY(!client->requestOpen());
     }
-    moveTo(QPoint(30, 30));
-    if (held)
-        releaseRight();
+    moveTo(QPoint(35, 30));
     QVERIFY(!QWidget::mouseGrabber());
     QCOMPARE(form->color->text(), code);
+    QCOMPARE(pixels->cursorReads > 0, code == u"123456");
+}
+
+void tst_Portal::refusedRequestLeavesTheScreenToTheNextPress()
+{
+    startInWaylandSession({ u"--answer"_s, u"error"_s });
+    if (QTest::currentTestFailed())
+        return;
+    ColorPickPortal *client = portal();
+    QTRY_COMPARE(client->support(), ColorPickPortal::Support::Available);
+    StandardErrorCapture errors;
+    pressRight();
+    releaseRight();
+    QTRY_COMPARE(client->support(), ColorPickPortal::Support::Unavailable);
+    QVERIFY(errors.text().contains("Tintora: org.freedesktop.portal.Error.Failed"));
+    QCOMPARE(form->color->text(), u"1F40C0"_s);
+
+    pressRight();
+    QCOMPARE(QWidget::mouseGrabber(), form->Memo1);
+    moveTo(QPoint(30, 30));
+    releaseRight();
+    QVERIFY(!QWidget::mouseGrabber());
+    expectEditorState(*form, u"123456"_s, 0x12, 0x34, 0x56);
+    QCOMPARE(fake->calls(u"PickColor"_s).size(), 1);
 }
 
 void tst_Portal::secondPressWhileOpenStartsNothing()

@@ -226,10 +226,11 @@ void tst_Wayland::pickingThroughThePortal()
 
     const QPoint onPreview = form.Memo1->mapTo(&form, QPoint(20, 20));
     QTest::mousePress(form.windowHandle(), Qt::RightButton, {}, onPreview);
-    QTRY_VERIFY(!portal->requestOpen());
     QTest::mouseRelease(form.windowHandle(), Qt::RightButton, {}, onPreview);
+    // Asked on the release.
+    QTRY_COMPARE(fake.calls(u"PickColor"_s).size(), 1);
+    QTRY_VERIFY(!portal->requestOpen());
     QCOMPARE(form.color->text(), u"FF8000"_s);
-    QCOMPARE(fake.calls(u"PickColor"_s).size(), 1);
     // No X11 window to name: the portal is given no parent.
     QCOMPARE(fake.calls(u"PickColor"_s).constFirst().split(u' ').value(1), QString());
 }

@@ -6,9 +6,10 @@
 //   --version N          the interface's version (2)
 //   --version-delay MS   answers the version query that much later (0)
 //   --no-screenshot      has no screenshot interface: the version query fails
-//   --answer WHAT        color=R,G,B (components from 0 to 1), cancel, failure (response 2),
-//                        no-color (success without a colour), error (PickColor fails on the
-//                        bus) or never (color=1,0.5,0)
+//   --answer WHAT        color=R,G,B (components from 0 to 1), cancel (response 1), ended
+//                        (response 2, as the wlroots backend answers Esc), unknown (response
+//                        3, which no portal gives), no-color (success without a colour), error
+//                        (PickColor fails on the bus) or never (color=1,0.5,0)
 //   --delay MS           answers that long after returning the handle (0: at once after it)
 //   --answer-first       answers before PickColor returns its handle
 //   --own-handle         returns a handle of its own instead of the predictable one, as older
@@ -138,8 +139,10 @@ private:
         uint code = 0;
         if (m_behaviour.answer == u"cancel") {
             code = 1;
-        } else if (m_behaviour.answer == u"failure") {
+        } else if (m_behaviour.answer == u"ended") {
             code = 2;
+        } else if (m_behaviour.answer == u"unknown") {
+            code = 3;
         } else if (m_behaviour.answer != u"no-color") {
             QDBusArgument color;
             color.beginStructure();

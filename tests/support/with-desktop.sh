@@ -1,0 +1,139 @@
+#!/bin/sh
+# Runs a test program in a real desktop session of its own, made of Debian's packages: the
+# compositor headless, xdg-desktop-portal with the desktop's own backend, on a private
+# session bus of its own (no service of the machine's can be started on it). The program is
+# told the desktop in TINTORA_DESKTOP and gets the compositor's display; everything started
+# here is stopped afterwards.
+#   with-desktop.sh gnome|kde PROGRAM [ARGUMENTS...]
+# gnome: GNOME Shell with a virtual monitor, on a private system bus as well, and PipeWire;
+#        input through mutter's RemoteDesktop interface (the program drives it).
+# kde:   KWin with a virtual output; input through its fake-input protocol, which KWin gives
+#        every client here (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
+set -u
+support=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${TINTORA_DESKTOP_BUS:-}" ]; then
+    exec env TINTORA_DESKTOP_BUS=1 dbus-run-session \
+        --config-file="$support/session-bus.conf" -- sh "$0" "$@"
+fi
+desktop=$1
+shift
+session=$(mktemp -d)
+chmod 755 "$session"
+export XDG_RUNTIME_DIR="$session/runtime" HOME="$session/home" XDG_CONFIG_HOME="$session/config"
+export XDG_CACHE_HOME="$session/cache" XDG_DATA_HOME="$session/data"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+# Its own display only: no X server or compositor of the caller's to fall back on.
+unset DISPLAY WAYLAND_DISPLAY
+socket="tintora-$desktop-$$"
+log="$session/desktop.log"
+started=""
+
+stop() {
+    for pid in $started; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in $started; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$session"
+}
+trap stop EXIT
+
+fail() {
+    echo "$desktop: $1" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+}
+
+# Runs a command in the background, its output into the log.
+start() {
+    "$@" >>"$log" 2>&1 &
+    started="$! $started"
+}
+
+waitForSocket() {
+    tries=0
+    until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        [ "$tries" -ge 600 ] && fail "no display $socket"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+}
+
+waitForName() {
+    gdbus wait --session --timeout 60 "$1" || fail "$1 never came on the session bus"
+}
+
+# The portal's front end, once the backend owns its name: it takes the backend named for the
+# desktop in XDG_CURRENT_DESKTOP.
+startPortal() {
+    waitForName "$1"
+    start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal
+    waitForName org.freedesktop.portal.Desktop
+}
+
+case "$desktop" in
+gnome)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=memory
+    # GNOME Shell wants a system bus; the machine's may not run, and is not ours.
+    sed 's|<type>session</type>|<type>system</type>|' "$support/session-bus.conf" \
+        >"$session/system-bus.conf"
+    dbus-daemon --config-file="$session/system-bus.conf" --nofork --print-address=3 \
+        3>"$session/system-bus" >>"$log" 2>&1 &
+    started="$! $started"
+    tries=0
+    until [ -s "$session/system-bus" ]; do
+        [ "$tries" -ge 600 ] && fail "no system bus"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$session/system-bus")
+    export DBUS_SYSTEM_BUS_ADDRESS
+    # Mutter casts the screen through PipeWire, which it needs for input at a place of it.
+    start pipewire
+    start gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
+        --wayland-display "$socket"
+    waitForSocket
+    waitForName org.gnome.Mutter.RemoteDesktop
+    waitForName org.gnome.Shell.Screenshot
+    # The shell ends its start in the overview, where windows are pictures that take no
+    # input: once it shows, it is closed.
+    overview() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties."$@" 2>/dev/null
+    }
+    tries=0
+    until overview Get org.gnome.Shell OverviewActive | grep -q true; do
+        [ "$tries" -ge 600 ] && fail "the shell never showed its overview"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    tries=0
+    until overview Get org.gnome.Shell OverviewActive | grep -q false; do
+        [ "$tries" -ge 600 ] && fail "the overview stays"
+        overview Set org.gnome.Shell OverviewActive '<false>' >/dev/null
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-gnome
+    startPortal org.freedesktop.impl.portal.desktop.gnome
+    ;;
+kde)
+    export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland
+    # The packaged binary carries a file capability that a container may refuse to grant
+    # ("Operation not permitted"); a copy has none and needs none.
+    cp /usr/bin/kwin_wayland "$session/kwin_wayland"
+    start env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$session/kwin_wayland" --virtual \
+        --no-lockscreen --no-global-shortcuts --socket "$socket" --width 1280 --height 800
+    waitForSocket
+    for backend in /usr/lib/*/libexec/xdg-desktop-portal-kde; do :; done
+    start env WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$backend"
+    startPortal org.freedesktop.impl.portal.desktop.kde
+    ;;
+*)
+    fail "no such desktop"
+    ;;
+esac
+
+TINTORA_DESKTOP="$desktop" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@"
