@@ -37,7 +37,7 @@ TForm2::TForm2(QWidget *parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("База цветов"));
     setFixedSize(297, 260);
-    move(319, 235);
+    move(PlaceInMonitor);
     setFont(formFont());
 
     // A save that merges another copy's changes shows the merged list at once.
@@ -94,6 +94,11 @@ TForm2::~TForm2()
     // would do after the cells are gone when the run ends with this window shown.
     if (m_controls)
         delete m_controls->StringGrid1;
+}
+
+void TForm2::placeWithin(const QRect &monitor)
+{
+    move(monitor.topLeft() + PlaceInMonitor);
 }
 
 void TForm2::setVisible(bool visible)

@@ -5,6 +5,8 @@
 #include "base/ColorBase.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,12 @@ class TForm2 : public QDialog {
 public:
     explicit TForm2(QWidget *parent = nullptr);
     ~TForm2() override;
+
+    // Where the window's frame goes within the monitor that shows it: the main window's, so
+    // the base window opens where the user is looking.
+    static constexpr QPoint PlaceInMonitor { 319, 235 };
+    // Moves the window to its place within `monitor`, in the desktop's coordinates.
+    void placeWithin(const QRect &monitor);
 
     // The colour base, held by the window's list for the whole run.
     BaseList &baseList() { return m_list; }

@@ -52,6 +52,24 @@ const QColor Maroon(128, 0, 0);
 const QColor Green(0, 128, 0);
 const QColor Navy(0, 0, 128);
 
+// The monitor that shows the most of `window`, as the desktop lays them out; the window's own
+// screen where it shows on none.
+QRect monitorHolding(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    const QScreen *holding = window.screen();
+    qint64 most = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(frame);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            holding = screen;
+        }
+    }
+    return holding ? holding->geometry() : QRect();
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QColor &color,
     int left, int top)
 {
@@ -356,6 +374,8 @@ void TForm1::N4Click()
 
 void TForm1::N5Click()
 {
+    // On the monitor the user works on, as a dialog of the active window opens.
+    Form2->placeWithin(monitorHolding(*this));
     standOver(*Form2, this);
     Form2->exec();
 }
