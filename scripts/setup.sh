@@ -13,6 +13,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(git openbox wmctrl)
     # The install tests validate the installed files and draw the scalable icon.
     packages+=(desktop-file-utils appstream qt6-svg-dev)
+    # The installed menu entry started by the desktop's launchers: gtk-launch and gio.
+    packages+=(libgtk-3-bin libglib2.0-bin)
     # The dark desktop palette the X11 tests draw the window in.
     packages+=(qt6ct)
     # Picking through a fake desktop portal on a private session bus, and the program on a
