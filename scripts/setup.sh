@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(desktop-file-utils appstream qt6-svg-dev)
     # The installed menu entry started by the desktop's launchers: gtk-launch and gio.
     packages+=(libgtk-3-bin libglib2.0-bin)
+    # The accessibility tree read through Qt's AT-SPI bridge: the accessibility bus and registry.
+    packages+=(at-spi2-core)
     # The dark desktop palette the X11 tests draw the window in.
     packages+=(qt6ct)
     # Picking through a fake desktop portal on a private session bus, and the program on a
