@@ -18,6 +18,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # Picking through a fake desktop portal on a private session bus, and the program on a
     # headless Wayland compositor.
     packages+=(dbus-daemon weston)
+    # bench/pick_probe times pickers from outside with XTest and XDamage; xtrace shows their
+    # requests to the X server.
+    packages+=(libxtst-dev libxdamage-dev xtrace)
 fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then
