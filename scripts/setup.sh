@@ -26,6 +26,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # running headless; KWin's input through a client of its fake-input protocol.
     packages+=(gnome-shell kwin-wayland pipewire xdg-desktop-portal xdg-desktop-portal-gnome
         xdg-desktop-portal-kde qtwayland5 libwayland-dev plasma-wayland-protocols)
+    # bench/pick_probe times pickers from outside with XTest and XDamage; xtrace shows their
+    # requests to the X server.
+    packages+=(libxtst-dev libxdamage-dev xtrace)
 fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then
