@@ -1,8 +1,8 @@
-// A pick through a real desktop portal, timed in parts: GNOME's or KDE's xdg-desktop-portal
-// backend on its compositor running headless (tests/support/with-desktop.sh), the input
-// through the compositor's own injection, as in tests/tst_desktop_portals.cpp. Each pick is a
-// right click on the preview, then a left click on a pixel of a pattern window once the
-// picker has taken the pointer. Timed, all on the system's real-time clock:
+// A pick through a real desktop portal, timed in parts: GNOME's, KDE's or sway's
+// xdg-desktop-portal backend on its compositor running headless (tests/support/with-desktop.sh),
+// the input through the compositor's own injection, as in tests/tst_desktop_portals.cpp. Each pick
+// is a right click on the preview, then a left click on a pixel of a pattern window once the picker
+// has taken the pointer. Timed, all on the system's real-time clock:
 //   release:  the right button's release reaching the preview, where PickColor is sent;
 //   picker:   the pointer leaving the program's windows, as the picker takes it;
 //   click:    just before the left click is injected, the pointer already on the pixel;
@@ -11,7 +11,7 @@
 //   commit:   the main window's next wl_surface.commit, read from libwayland's WAYLAND_DEBUG
 //             log, which this program keeps for itself.
 //
-//   sh tests/support/with-desktop.sh gnome|kde build/portal_roundtrip [PICKS]
+//   sh tests/support/with-desktop.sh gnome|kde|sway build/portal_roundtrip [PICKS]
 // WAYLAND_DEBUG prints every request and event, which slows each a little.
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
@@ -163,10 +163,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tintora"));
     keepQtSettingsOffDisk();
     if (QGuiApplication::platformName() != QStringLiteral("wayland"))
-        return complain("run it through tests/support/with-desktop.sh gnome|kde");
+        return complain("run it through tests/support/with-desktop.sh gnome|kde|sway");
     // Qt has connected: the helpers this program starts keep no log.
     qunsetenv("WAYLAND_DEBUG");
-    const std::unique_ptr<DesktopInput> input = desktopInput(QStringLiteral(TINTORA_KWIN_INPUT));
+    const std::unique_ptr<DesktopInput> input
+        = desktopInput(QStringLiteral(TINTORA_KWIN_INPUT), QStringLiteral(TINTORA_WLROOTS_INPUT));
     if (!input || !input->ready())
         return complain("no input injection: run it through tests/support/with-desktop.sh");
     ResponseClock responses;

@@ -22,10 +22,12 @@ if [[ "${1:-}" == "--test" ]]; then
     # Picking through a fake desktop portal on a private session bus, and the program on a
     # headless Wayland compositor.
     packages+=(dbus-daemon weston)
-    # Picking through the real portals of GNOME and KDE Plasma, each on its compositor
+    # Picking through the real portals of GNOME, KDE Plasma and sway, each on its compositor
     # running headless; KWin's input through a client of its fake-input protocol.
     packages+=(gnome-shell kwin-wayland pipewire xdg-desktop-portal xdg-desktop-portal-gnome
         xdg-desktop-portal-kde qtwayland5 libwayland-dev plasma-wayland-protocols)
+    # And of sway, whose portal backend picks with slurp and grim.
+    packages+=(sway xdg-desktop-portal-wlr grim slurp)
     # bench/pick_probe times pickers from outside with XTest and XDamage; xtrace shows their
     # requests to the X server.
     packages+=(libxtst-dev libxdamage-dev xtrace)

@@ -63,7 +63,7 @@ void tst_DesktopPortals::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), u"wayland"_s);
     QCoreApplication::setApplicationName(u"Tintora"_s);
     keepQtSettingsOffDisk();
-    input = desktopInput(QStringLiteral(TINTORA_KWIN_INPUT));
+    input = desktopInput(QStringLiteral(TINTORA_KWIN_INPUT), QStringLiteral(TINTORA_WLROOTS_INPUT));
     QVERIFY2(input, "run through CTest: tests/support/with-desktop.sh names the desktop");
     QVERIFY(input->ready());
     watch = std::make_unique<PointerWatch>();

@@ -40,16 +40,18 @@ public:
     bool click(int code) { return button(code, true) && button(code, false); }
 };
 
-// KWin: its fake-input protocol, through tests/support/KWinFakeInput.cpp.
-class KWinInput : public DesktopInput {
+// A client of the compositor's own input protocol, told what to do line by line: KWin's
+// fake input (tests/support/KWinFakeInput.cpp), wlroots' virtual pointer and keyboard
+// (tests/support/WlrootsVirtualInput.cpp).
+class ClientInput : public DesktopInput {
 public:
-    explicit KWinInput(const QString &program)
+    ClientInput(const QString &program, const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {});
+        m_process.start(program, arguments);
         m_ready = answer() == "ready";
     }
-    ~KWinInput() override
+    ~ClientInput() override
     {
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(5000))
@@ -168,14 +170,23 @@ private:
     bool m_ready = false;
 };
 
-// The injection of the desktop with-desktop.sh started.
-inline std::unique_ptr<DesktopInput> desktopInput(const QString &kwinInputProgram)
+// The injection of the desktop with-desktop.sh started; the two clients are the programs
+// built from KWinFakeInput.cpp and WlrootsVirtualInput.cpp.
+inline std::unique_ptr<DesktopInput> desktopInput(
+    const QString &kwinInputProgram, const QString &wlrootsInputProgram)
 {
     const QByteArray desktop = qgetenv("TINTORA_DESKTOP");
     if (desktop == "kde")
-        return std::make_unique<KWinInput>(kwinInputProgram);
+        return std::make_unique<ClientInput>(kwinInputProgram, QStringList());
     if (desktop == "gnome")
         return std::make_unique<MutterInput>();
+    if (desktop == "sway") {
+        // The layout of the outputs, which the virtual pointer's moves span.
+        const QRect layout = QGuiApplication::primaryScreen()->virtualGeometry();
+        return std::make_unique<ClientInput>(wlrootsInputProgram,
+            QStringList {
+                QString::number(layout.right() + 1), QString::number(layout.bottom() + 1) });
+    }
     return nullptr;
 }
 
@@ -209,8 +220,40 @@ public:
     }
 
     // The screen point of `window`'s top left corner: the pointer is moved over the screen
-    // until the window hears of it, and the place checked at a second point. Null if never.
-    std::optional<QPoint> locate(DesktopInput &input, QWindow *window)
+    // until the window hears of it, and the place checked at a second point. A compositor may
+    // move a window a moment after it first shows it (sway floats one of a fixed size), so
+    // the screen is searched again until `patience` (ms) has passed. Null if never.
+    std::optional<QPoint> locate(DesktopInput &input, QWindow *window, int patience = 20000)
+    {
+        const QDeadlineTimer deadline(patience);
+        do {
+            if (const auto found = searchScreen(input, window))
+                return found;
+        } while (!deadline.hasExpired());
+        return std::nullopt;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window)
+            return false;
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+            m_seen.window = window;
+            m_seen.at = static_cast<QSinglePointEvent *>(event)->position().toPoint();
+            ++m_seen.events;
+        }
+        if (event->type() == QEvent::Enter)
+            m_under = window;
+        else if (event->type() == QEvent::Leave && m_under == window)
+            m_under = nullptr;
+        return false;
+    }
+
+private:
+    // One search of the screen for locate().
+    std::optional<QPoint> searchScreen(DesktopInput &input, QWindow *window)
     {
         const QRect screen = window->screen()->geometry();
         const int step = std::max(10, std::min(window->width(), window->height()) / 3);
@@ -238,25 +281,6 @@ public:
         return std::nullopt;
     }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *window = qobject_cast<QWindow *>(watched);
-        if (!window)
-            return false;
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-            m_seen.window = window;
-            m_seen.at = static_cast<QSinglePointEvent *>(event)->position().toPoint();
-            ++m_seen.events;
-        }
-        if (event->type() == QEvent::Enter)
-            m_under = window;
-        else if (event->type() == QEvent::Leave && m_under == window)
-            m_under = nullptr;
-        return false;
-    }
-
-private:
     Seen m_seen;
     QPointer<QWindow> m_under;
 };

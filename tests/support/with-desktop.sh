@@ -4,11 +4,16 @@
 # session bus of its own (no service of the machine's can be started on it). The program is
 # told the desktop in TINTORA_DESKTOP and gets the compositor's display; everything started
 # here is stopped afterwards.
-#   with-desktop.sh gnome|kde PROGRAM [ARGUMENTS...]
+#   with-desktop.sh gnome|kde|sway PROGRAM [ARGUMENTS...]
 # gnome: GNOME Shell with a virtual monitor, on a private system bus as well, and PipeWire;
 #        input through mutter's RemoteDesktop interface (the program drives it).
 # kde:   KWin with a virtual output; input through its fake-input protocol, which KWin gives
 #        every client here (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
+# sway:  sway on wlroots' headless backend with PipeWire, xdg-desktop-portal-wlr picking with
+#        slurp and grim; input through a virtual pointer and keyboard, which the program's
+#        client of wlroots' protocols makes. Sway refuses to run as root, so as root it runs
+#        as nobody, in a runtime folder of that user's; the rest runs as the caller. Its
+#        cursor is transparent: grim's capture would take it for the pixel.
 set -u
 support=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${TINTORA_DESKTOP_BUS:-}" ]; then
@@ -130,6 +135,44 @@ kde)
     for backend in /usr/lib/*/libexec/xdg-desktop-portal-kde; do :; done
     start env WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$backend"
     startPortal org.freedesktop.impl.portal.desktop.kde
+    ;;
+sway)
+    export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+    as=""
+    if [ "$(id -u)" -eq 0 ]; then
+        as="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
+        chown nobody:nogroup "$XDG_RUNTIME_DIR"
+    fi
+    # A cursor theme of one transparent pixel for every name.
+    sh "$support/transparent-cursors.sh" "$session/icons/transparent"
+    export XCURSOR_PATH="$session/icons" XCURSOR_THEME=transparent XCURSOR_SIZE=24
+    # The pointer moving over a window neither focuses nor raises it, as on the other desktops.
+    printf '%s\n' "output HEADLESS-1 resolution 1280x800 position 0 0" \
+        "seat seat0 xcursor_theme transparent 24" "focus_follows_mouse no" \
+        >"$session/sway.config"
+    # Folders of its own: nobody may not write the caller's.
+    mkdir -m 777 "$session/sway-home"
+    start $as env HOME="$session/sway-home" XDG_CONFIG_HOME="$session/sway-home" \
+        XDG_CACHE_HOME="$session/sway-home" XDG_DATA_HOME="$session/sway-home" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        WLR_HEADLESS_OUTPUTS=1 sway --config "$session/sway.config"
+    # Sway names its display itself, the first in a runtime folder of its own.
+    tries=0
+    until socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1) \
+        && [ -n "$socket" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
+        [ "$tries" -ge 600 ] && fail "sway did not start"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    start pipewire
+    tries=0
+    until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
+        [ "$tries" -ge 600 ] && fail "pipewire did not start"
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+    start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-wlr
+    startPortal org.freedesktop.impl.portal.desktop.wlr
     ;;
 *)
     fail "no such desktop"
