@@ -24,12 +24,15 @@ get_filename_component(TINTORA_QT_BIN_DIR ${qt_core_dll} DIRECTORY)
 get_filename_component(TINTORA_QT_PREFIX ${TINTORA_QT_BIN_DIR} DIRECTORY)
 set(TINTORA_QT_PLUGIN_DIR ${TINTORA_QT_PREFIX}/plugins)
 
-# Qt's own texts come from Qt's translations, which its source package leaves out. Those of
-# the host's Qt are of the same version.
-find_path(TINTORA_QT_TRANSLATIONS_DIR qtbase_ru.qm PATHS ${QT_HOST_PATH}/share/qt6/translations
+# Qt's own texts come from Qt's translations, which qtbase's source leaves out: the Windows
+# Qt's own where it has them, else the host Qt's, of the same version.
+find_path(TINTORA_QT_TRANSLATIONS_DIR qtbase_ru.qm
+          PATHS ${TINTORA_QT_PREFIX}/translations ${QT_HOST_PATH}/share/qt6/translations
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-# Under Wine every program of the build finds these DLLs where they are, without copies.
+# Under Wine every program of the build finds these DLLs where they are, without copies; a
+# program that must find them in its own folder alone runs under the plain emulator.
+set(TINTORA_PLAIN_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(dll_dirs ${TINTORA_QT_BIN_DIR})
   foreach(dll IN LISTS TINTORA_MINGW_RUNTIME)
