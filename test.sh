@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with warnings as errors and runs the whole suite.
-# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan.
+# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan, and the
+# Windows build runs its suites under Wine (scripts/windows.sh; here with TINTORA_WINDOWS=1).
 # The build settings are the presets' (CMakePresets.json); build/ is shared with ./run.sh,
 # whose preset leaves the tests out, so each run here configures them in again.
 set -euo pipefail
@@ -27,4 +28,8 @@ if [[ "${CI:-}" == "true" || "${TINTORA_SANITIZE:-}" == "1" ]]; then
     # Leaks are checked too (the preset's LSAN_OPTIONS): the suppressions name the system
     # libraries that keep memory for the life of the process.
     ctest --preset asan -j "$jobs"
+fi
+
+if [[ "${CI:-}" == "true" || "${TINTORA_WINDOWS:-}" == "1" ]]; then
+    scripts/windows.sh
 fi
