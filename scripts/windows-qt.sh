@@ -21,10 +21,10 @@ x86_64) package_arch=x86-64 ;;
     exit 2
     ;;
 esac
-triple=$arch-w64-mingw32
 toolchain=$root/cmake/toolchains/mingw-$arch.cmake
-cache=${TINTORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tintora/windows}
-seeds=${TINTORA_WINDOWS_SEEDS:-$root/../shared/windows}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${TINTORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/tintora/windows}
+seeds=${TINTORA_WINDOWS_SEEDS:-${root%/*}/shared/windows}
 jobs=${TINTORA_QT_JOBS:-$(nproc)}
 
 # The Windows Qt is built from the source of the host's own Qt, whose moc, rcc and uic it uses.
@@ -116,32 +116,35 @@ add_source_entry() {
 }
 
 build_from_source() {
-    local work=$cache/work source build start
+    local work=$cache/work source build start dsc
     source=$work/qtbase-$source_version
     build=$work/build-$arch
+    dsc=$work/qt6-base_$source_version.dsc
     mkdir -p "$work"
-    if [[ ! -e $source/.tintora-unpacked ]]; then
+    # The download stays for the other architecture; the unpacked source and the build tree
+    # (about 1.3 GB) go when the prefix is installed.
+    if [[ ! -f $dsc ]]; then
         add_source_entry
-        rm -rf "$source" "$work"/qt6-base-*
         say "fetching Debian's source of qt6-base $source_version"
-        # dpkg-source applies Debian's patches as it unpacks.
-        (cd "$work" && apt-get source -qq "qt6-base=$source_version" > /dev/null)
-        mv "$work/qt6-base-${source_version%-*}" "$source"
-        touch "$source/.tintora-unpacked"
+        (cd "$work" && apt-get source --download-only -qq "qt6-base=$source_version" 2>&1 |
+            grep -v '^W: Download is performed unsandboxed' >&2 || true)
+        [[ -f $dsc ]] || { say "apt-get source fetched no $dsc"; exit 1; }
     fi
-    rm -rf "$build" "$prefix"
+    rm -rf "$source" "$build" "$prefix"
+    # dpkg-source applies Debian's patches as it unpacks.
+    dpkg-source -x "$dsc" "$source" > "$work/unpack.log" 2>&1 || { cat "$work/unpack.log" >&2; exit 1; }
     mkdir -p "$build"
     start=$SECONDS
     say "configuring qtbase"
     (cd "$build" && "$source/configure" -prefix "$prefix" "${flags[@]}" -- \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
         > configure.log 2>&1) || { tail -n 40 "$build/configure.log" >&2; exit 1; }
     say "configured in $((SECONDS - start)) s; building with $jobs jobs"
     cmake --build "$build" --parallel "$jobs" > "$build/build.log" 2>&1 ||
         { tail -n 40 "$build/build.log" >&2; exit 1; }
     cmake --install "$build" > "$build/install.log" 2>&1 || { tail -n 40 "$build/install.log" >&2; exit 1; }
     say "built and installed in $((SECONDS - start)) s"
-    rm -rf "$build"
+    rm -rf "$build" "$source"
 }
 
 unpack_seed() {
