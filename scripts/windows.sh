@@ -5,8 +5,8 @@
 # builds build-windows-<arch>/ with the preset windows-<arch> and runs CTest there, with Wine
 # on an X server of its own.
 #   scripts/windows.sh [i686|x86_64]...     both when none is named
-# TINTORA_WINDOWS_CACHE: the cache, by default ${XDG_CACHE_HOME:-~/.cache}/tintora/windows;
-# it also holds the Wine prefixes.
+# TINTORA_WINDOWS_CACHE: the cache of Qt for Windows, by default
+# ${XDG_CACHE_HOME:-~/.cache}/tintora/windows. Each build folder has its Wine prefix (wine/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,15 +50,14 @@ unset WAYLAND_DISPLAY
 for arch in "${arches[@]}"; do
     echo "== Windows $arch"
     prefix=$(scripts/windows-qt.sh "$arch")
-    wine_prefix=$TINTORA_WINDOWS_CACHE/wine-$arch
-    wine_prefixes+=("$wine_prefix")
     build=build-windows-$arch
+    wine_prefixes+=("$PWD/$build/wine")
     # A build folder made with another Qt keeps that Qt's packages in its cache: start it anew.
     fresh=()
     if [[ -f $build/CMakeCache.txt ]] && ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$prefix" "$build/CMakeCache.txt"; then
         fresh=(--fresh)
     fi
-    cmake --preset "windows-$arch" "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefix" -DTINTORA_WINEPREFIX="$wine_prefix"
+    cmake --preset "windows-$arch" "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefix"
     cmake --build --preset "windows-$arch" -j "$jobs"
     ctest --preset "windows-$arch" -j "$jobs"
 done
