@@ -47,7 +47,14 @@ mkdir -p "$(dirname "$prefix")"
     flock 9
     if [[ ! -e $prefix/.tintora-ready ]]; then
         rm -rf "$prefix"
-        "$wine" wineboot.exe --init > "$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
+        {
+            "$wine" wineboot.exe --init
+            # A program that crashes ends with a back trace on the console: Wine's crash dialog
+            # would wait for a click that never comes.
+            "$wine" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+            # The Windows that Qt 6 is made for; a new prefix claims to be Windows 7.
+            "$wine" winecfg.exe /v win10
+        } > "$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
         wineserver --wait
         touch "$prefix/.tintora-ready"
     fi
