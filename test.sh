@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything with warnings as errors and runs the whole suite.
-# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan, and clang-tidy
-# checks the program's sources (alone: TINTORA_SANITIZE=1, TINTORA_TIDY=1).
+# In CI (CI=true) the suite runs a second time under AddressSanitizer and UBSan, clang-tidy
+# checks the program's sources, and the Windows build runs its suites under Wine
+# (scripts/windows.sh). Each alone: TINTORA_SANITIZE=1, TINTORA_TIDY=1, TINTORA_WINDOWS=1.
 # The build settings are the presets' (CMakePresets.json); build/ is shared with ./run.sh,
 # whose preset leaves the tests out, so each run here configures them in again.
 set -euo pipefail
@@ -45,4 +46,8 @@ if [[ -n "$tidy" ]]; then
         exit 1
     fi
     echo "clang-tidy: no findings"
+fi
+
+if [[ "${CI:-}" == "true" || "${TINTORA_WINDOWS:-}" == "1" ]]; then
+    scripts/windows.sh
 fi

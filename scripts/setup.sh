@@ -32,6 +32,19 @@ if [[ "${1:-}" == "--test" ]]; then
     # requests to the X server.
     packages+=(libxtst-dev libxdamage-dev xtrace)
 fi
+# scripts/windows.sh: the mingw-w64 cross compilers with the posix thread model, which Qt
+# needs, their windres and strip, Wine for both architectures to run the programs and the
+# tests, an X server for Wine, wixl for the installer, and dpkg-source for Qt's source. Wine's
+# fonts and the X extensions its display driver uses are only recommended, so they are named
+# here, for both Wines.
+if [[ "${1:-}" == "--windows" ]]; then
+    packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+        binutils-mingw-w64-x86-64 wine wine64 wine32:i386 fonts-wine msitools xvfb xz-utils
+        dpkg-dev)
+    for library in libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1; do
+        packages+=("$library" "$library:i386")
+    done
+fi
 # scripts/screenshots.sh: an X server with a window manager, and ImageMagick to take pictures.
 if [[ "${1:-}" == "--screenshots" ]]; then
     packages+=(xvfb xauth xdotool x11-utils openbox imagemagick)
@@ -49,6 +62,10 @@ done
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+# 32-bit Wine is a package of the i386 architecture, which a fresh system does not have.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
