@@ -68,7 +68,7 @@ QString predictedHandle(const QDBusConnection &bus, const QString &token)
 } // namespace
 
 ColorPickPortal::ColorPickPortal(QObject *parent)
-    : QObject(parent)
+    : DesktopColorPicker(parent)
 {
 }
 
@@ -166,8 +166,16 @@ bool ColorPickPortal::takesPress()
     return false;
 }
 
-void ColorPickPortal::pickOnRelease(const QString &parentWindow)
+DesktopColorPicker *DesktopColorPicker::create(QObject *parent)
 {
+    auto *portal = new ColorPickPortal(parent);
+    portal->setObjectName(u"ColorPickPortal"_s);
+    return portal;
+}
+
+void ColorPickPortal::pickOnRelease(const QWidget &window)
+{
+    const QString parentWindow = parentWindowOf(window);
     // A press that became the screen's, or that the portal never took, asks for nothing.
     if (!std::exchange(m_pressHeld, false))
         return;

@@ -1,9 +1,8 @@
 // Picking a colour through the desktop portal, where a Wayland session keeps the screen from us.
 #pragma once
 
-#include "controls/ColorValue.h"
+#include "controls/DesktopColorPicker.h"
 
-#include <QObject>
 #include <QString>
 
 class QDBusMessage;
@@ -17,7 +16,7 @@ class QWidget;
 // as signals on the GUI thread. Nothing touches the bus before askSupport(), so a program
 // that never calls it (an X11 session) does no D-Bus work at all. Failures of the bus or of
 // the portal go to standard error, never to a window.
-class ColorPickPortal : public QObject {
+class ColorPickPortal : public DesktopColorPicker {
     Q_OBJECT
 public:
     enum class Support {
@@ -36,7 +35,7 @@ public:
     static int componentOf(double value);
 
     // Starts asking for the portal's version, once; later calls do nothing.
-    void askSupport();
+    void askSupport() override;
     Support support() const { return m_support; }
     // A PickColor request is on its way or waiting for the user's choice.
     bool requestOpen() const { return m_requestOpen; }
@@ -45,19 +44,13 @@ public:
     // its version is not known yet), false when the screen is to be read instead. Nothing
     // goes to the portal yet: a picker that starts while the button is held takes its release
     // for the user's choice and ends at once (KWin does).
-    bool takesPress();
+    bool takesPress() override;
     // For the release of a right press on the preview: if the portal took the press, the
     // request starts, unless one is open already. Before the version is known it waits for it, and
-    // is dropped if the portal turns out not to be available.
-    void pickOnRelease(const QString &parentWindow);
-
-Q_SIGNALS:
-    // The user chose a pixel: its colour as the portal gave it.
-    void colorPicked(ColorValue color);
-    // A press the portal took, still held, cannot be served after all: the portal is not
-    // available (its version came, or a request failed on the bus). The press is the
-    // screen's now.
-    void pressDeclined();
+    // is dropped if the portal turns out not to be available. pressDeclined() comes when
+    // the portal is not available after all (its version came, or a request failed on the
+    // bus) while the press is still held.
+    void pickOnRelease(const QWidget &window) override;
 
 private Q_SLOTS:
     // D-Bus signals reach only slots named in a string.

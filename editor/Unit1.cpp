@@ -6,8 +6,8 @@
 #include "codes/unitHEX2Color.h"
 #include "controls/Clipboard.h"
 #include "controls/ColorDialog.h"
-#include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
+#include "controls/DesktopColorPicker.h"
 #include "controls/ErrorBox.h"
 #include "controls/FormFont.h"
 #include "controls/Hint.h"
@@ -150,8 +150,7 @@ TForm1::TForm1(QWidget *parent)
     setFont(formFont());
 
     m_pixels = std::make_unique<ScreenPixels>();
-    m_portal = new ColorPickPortal(this);
-    m_portal->setObjectName(QStringLiteral("ColorPickPortal"));
+    m_portal = DesktopColorPicker::create(this);
     createControls();
     createMenus();
     connectHandlers();
@@ -278,10 +277,12 @@ void TForm1::connectHandlers()
     connect(Memo1, &ColorSwatch::mouseUp, this, guarded(this, &TForm1::Memo1MouseUp));
     connect(Memo1, &ColorSwatch::keyDown, this, guarded(this, &TForm1::Memo1KeyDown));
     connect(Memo1, &ColorSwatch::pressed, this, guarded(this, &TForm1::Memo1Press));
-    connect(
-        m_portal, &ColorPickPortal::colorPicked, this, guarded(this, &TForm1::portalColorPicked));
-    connect(m_portal, &ColorPickPortal::pressDeclined, this,
-        guarded(this, &TForm1::portalPressDeclined));
+    if (m_portal) {
+        connect(m_portal, &DesktopColorPicker::colorPicked, this,
+            guarded(this, &TForm1::portalColorPicked));
+        connect(m_portal, &DesktopColorPicker::pressDeclined, this,
+            guarded(this, &TForm1::portalPressDeclined));
+    }
 
     connect(N6, &QAction::triggered, this, guarded(this, &TForm1::N6Click));
     connect(N7, &QAction::triggered, this, guarded(this, &TForm1::N7Click));
@@ -407,7 +408,7 @@ void TForm1::Memo1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X
         m_rightHeld = true;
         // In a Wayland session the desktop's own picker takes the colour, where it can, once
         // the button is up again.
-        if (m_portal->takesPress())
+        if (m_portal && m_portal->takesPress())
             return;
         startSampling(Memo1->mapToGlobal(QPointF(X, Y)));
     }
@@ -428,8 +429,8 @@ void TForm1::Memo1MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers, int, in
     if (Button != Qt::RightButton)
         return;
     m_rightHeld = false;
-    if (QWidget::mouseGrabber() != Memo1)
-        m_portal->pickOnRelease(ColorPickPortal::parentWindowOf(*this));
+    if (m_portal && QWidget::mouseGrabber() != Memo1)
+        m_portal->pickOnRelease(*this);
     endSampling();
 }
 
@@ -554,7 +555,7 @@ void TForm1::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // Answered while the window comes up; the window never waits for it.
-    if (inWaylandSession())
+    if (m_portal && inWaylandSession())
         m_portal->askSupport();
     runGuarded([this] { FormShow(); });
     // The code field takes the focus with its text selected, so typing replaces the code.

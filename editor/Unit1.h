@@ -18,8 +18,8 @@
 #include <memory>
 
 class ColorDialog;
-class ColorPickPortal;
 class ColorSwatch;
+class DesktopColorPicker;
 class LimitedEdit;
 class Magnifier;
 class TrackBar;
@@ -124,7 +124,7 @@ private:
 
     bool m_shown = false;
     std::unique_ptr<PixelSource> m_pixels;
-    ColorPickPortal *m_portal;
+    DesktopColorPicker *m_portal; // null where the desktop has no picker of its own
     // Made at the first sampling: most runs never sample.
     Magnifier *m_magnifier = nullptr;
     // From a right press on the preview to the right button's release there.
