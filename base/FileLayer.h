@@ -22,6 +22,8 @@ public:
     virtual FileStamp stamp() const = 0;
     // Up to `capacity` bytes into `into`; 0 at the end of the file.
     virtual qsizetype read(char *into, qsizetype capacity) = 0;
+    // Reads the same file again from its start.
+    virtual void rewind() = 0;
     virtual void close() = 0;
 };
 

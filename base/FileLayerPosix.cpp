@@ -68,6 +68,12 @@ public:
         }
     }
 
+    void rewind() override
+    {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            throw IOError::fromErrno(errno);
+    }
+
     void close() override
     {
         // Linux releases the descriptor even when close reports an error.

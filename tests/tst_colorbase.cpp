@@ -2,6 +2,7 @@
 // and how this run's changes merge into a file that another copy has changed.
 #include "base/BaseFile.h"
 #include "base/BaseList.h"
+#include "base/BaseMerge.h"
 #include "base/ColorBase.h"
 #include "tests/support/BaseEntries.h"
 #include "tests/support/FileLayerDoubles.h"
@@ -34,6 +35,27 @@ void perform(BaseList &list, const QStringList &changes)
         else
             list.DeleteBaseRow(change.mid(1).toInt());
     }
+}
+
+// What a save writes when it merges `list` with a file of the entries `file`, in the order
+// of a save's two passes; the list is then the merged list.
+Entries mergedInto(BaseList &list, const Entries &file)
+{
+    BaseMerge merge(list);
+    for (const QByteArray &entry : file)
+        merge.see(entry);
+    merge.align();
+    Entries written;
+    for (const QByteArray &entry : file) {
+        if (merge.keep(entry))
+            written.append(entry);
+    }
+    if (merge.addOurs()) {
+        for (int row = merge.firstAdded(); row < list.RowCount(); ++row)
+            written.append(list.cellText(1, row).toByteArray());
+    }
+    merge.applyTo(list);
+    return written;
 }
 
 // One copy of the program: its list and what it knows of the file.
@@ -105,9 +127,9 @@ void tst_ColorBase::merge_data()
     QTest::newRow("added and deleted again, nothing like it in the file")
         << Entries({ "A" }) << QStringList({ u"+X"_s, u"-2"_s }) << Entries({ "A", "B" })
         << Entries({ "A", "B" });
-    QTest::newRow("equal texts are told apart by their rank only")
+    QTest::newRow("added and deleted again: an equal entry there stays where it is")
         << Entries({ "A" }) << QStringList({ u"+X"_s, u"-2"_s }) << Entries({ "X", "A" })
-        << Entries({ "A", "X" });
+        << Entries({ "X", "A" });
     QTest::newRow("deleted, then added again: moves to the end")
         << Entries({ "X", "A" }) << QStringList({ u"-1"_s, u"+X"_s }) << Entries({ "X", "A", "B" })
         << Entries({ "A", "B", "X" });
@@ -123,6 +145,29 @@ void tst_ColorBase::merge_data()
     QTest::newRow("no change here: the file as it is")
         << Entries({ "A" }) << QStringList() << Entries({ "B", "", "C" })
         << Entries({ "B", "", "C" });
+    QTest::newRow("both deleted the first of two equal entries: once")
+        << Entries({ "FF0000", "00FF00", "FF0000" }) << QStringList({ u"-1"_s })
+        << Entries({ "00FF00", "FF0000" }) << Entries({ "00FF00", "FF0000" });
+    QTest::newRow("both deleted the second of two equal entries: once")
+        << Entries({ "X", "A", "X" }) << QStringList({ u"-3"_s }) << Entries({ "X", "A" })
+        << Entries({ "X", "A" });
+    QTest::newRow("each deleted another of two equal entries: both go")
+        << Entries({ "X", "A", "X" }) << QStringList({ u"-3"_s }) << Entries({ "A", "X" })
+        << Entries({ "A" });
+    QTest::newRow("both added the same entries: once")
+        << Entries({ "A" }) << QStringList({ u"+B"_s, u"+C"_s }) << Entries({ "A", "B", "C" })
+        << Entries({ "A", "B", "C" });
+    QTest::newRow("both added, the same entry among others: both")
+        << Entries({ "A" }) << QStringList({ u"+B"_s }) << Entries({ "A", "X", "B" })
+        << Entries({ "A", "X", "B", "B" });
+    QTest::newRow("added in the middle there")
+        << Entries({ "A", "B" }) << QStringList({ u"+C"_s, u"-2"_s }) << Entries({ "A", "X", "B" })
+        << Entries({ "A", "X", "C" });
+    QTest::newRow("changed there, deleted here: the changed entry stays") << Entries(
+        { "A", "B" }) << QStringList({ u"-1"_s }) << Entries({ "Z", "B" }) << Entries({ "Z", "B" });
+    QTest::newRow("moved there, deleted here: the moved entry stays")
+        << Entries({ "A", "B", "C" }) << QStringList({ u"-1"_s }) << Entries({ "B", "C", "A" })
+        << Entries({ "B", "C", "A" });
     QTest::newRow("empty entries are entries")
         << Entries({ "", "A", "" }) << QStringList({ u"-3"_s, u"+"_s }) << Entries({ "", "A", "" })
         << Entries({ "", "A", "" });
@@ -133,9 +178,12 @@ void tst_ColorBase::merge()
     QFETCH(Entries, start);
     QFETCH(QStringList, changes);
     QFETCH(Entries, file);
+    QFETCH(Entries, merged);
     BaseList list = listOf(start);
     perform(list, changes);
-    QTEST(entriesOf(list.changes().appliedTo(listOf(file))), "merged");
+    QCOMPARE(mergedInto(list, file), merged);
+    // The list takes the merge in place: it is what the save wrote.
+    QCOMPARE(entriesOf(list), merged);
 }
 
 void tst_ColorBase::mergeOfAnUnchangedFileIsTheRunsList()
@@ -143,7 +191,9 @@ void tst_ColorBase::mergeOfAnUnchangedFileIsTheRunsList()
     const Entries start = { "X", "A", "X", "B", "X", "A" };
     BaseList list = listOf(start);
     perform(list, { u"-3"_s, u"+X"_s, u"+A"_s, u"-1"_s, u"-6"_s, u"+C"_s, u"-2"_s });
-    QCOMPARE(entriesOf(list.changes().appliedTo(listOf(start))), entriesOf(list));
+    const Entries runs = entriesOf(list);
+    QCOMPARE(mergedInto(list, start), runs);
+    QCOMPARE(entriesOf(list), runs);
 }
 
 void tst_ColorBase::saveRules_data()
