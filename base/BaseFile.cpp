@@ -6,7 +6,6 @@
 #include "base/Cp1251.h"
 #include "base/LineReader.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstring>
@@ -75,7 +74,7 @@ private:
 
 QString baseFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/base.txt");
+    return executableFolder() + QStringLiteral("/base.txt");
 }
 
 bool baseFileExists(const QString &path)

@@ -12,7 +12,8 @@ class BaseMerge;
 inline constexpr qsizetype BaseReadBlock = 64 * 1024;
 inline constexpr qsizetype BaseWriteBlock = 64 * 1024;
 
-// The executable's folder followed by "/base.txt", built afresh on every call.
+// The executable's folder followed by "/base.txt", built afresh on every call: where the
+// executable is now, also when its folder was renamed or moved during the run.
 QString baseFilePath();
 
 // True when `path` names a file; a folder of that name does not count.

@@ -32,6 +32,11 @@ bool ColorBase::save(const QString &path, SaveRule rule)
     }
     if (rule != SaveRule::Request && !m_inFile)
         return false;
+    // A base file that is gone is not written at closing, nor its folder (maybe gone too)
+    // locked; whether it is still there counts once the lock is held.
+    if (rule != SaveRule::Request && !m_files->stampOf(path))
+        return false;
+
     const std::unique_ptr<SaveLock> lock = m_files->lockSaving(path);
     const std::optional<FileStamp> stamp = m_files->stampOf(path);
     if (!stamp && rule != SaveRule::Request)
