@@ -15,9 +15,9 @@
 
 namespace {
 
-// Reads the entries of a whole file into `store`, the bytes read into `hash`; stops where
-// byte 26 ends the file.
-template <typename Store> void readEntries(InputFile &file, Store store, ContentHash &hash)
+// Reads the entries of a whole file into `store`, the bytes read into `hash` where one is
+// given; stops where byte 26 ends the file.
+template <typename Store> void readEntries(InputFile &file, Store store, ContentHash *hash)
 {
     LineReader reader(std::move(store));
     const auto block = std::make_unique_for_overwrite<char[]>(BaseReadBlock);
@@ -27,7 +27,8 @@ template <typename Store> void readEntries(InputFile &file, Store store, Content
             reader.finish();
             return;
         }
-        hash.add(QByteArrayView(block.get(), got));
+        if (hash)
+            hash->add(QByteArrayView(block.get(), got));
         if (!reader.feed(block.get(), block.get() + got))
             return;
     }
@@ -38,36 +39,48 @@ class EntryWriter {
 public:
     explicit EntryWriter(OutputFile &file)
         : m_file(file)
+        , m_block(std::make_unique_for_overwrite<char[]>(BaseWriteBlock))
     {
-        m_block.reserve(BaseWriteBlock + 64);
     }
 
     void add(QByteArrayView entry)
     {
-        m_block.append(entry);
-        m_block.append("\r\n", 2);
-        if (m_block.size() >= BaseWriteBlock)
+        if (m_used + entry.size() + 2 > BaseWriteBlock) {
             flush();
+            if (entry.size() + 2 > BaseWriteBlock) {
+                write(entry);
+                write("\r\n");
+                return;
+            }
+        }
+        std::memcpy(m_block.get() + m_used, entry.data(), std::size_t(entry.size()));
+        std::memcpy(m_block.get() + m_used + entry.size(), "\r\n", 2);
+        m_used += entry.size() + 2;
     }
 
     FileFingerprint commit()
     {
-        if (!m_block.isEmpty())
-            flush();
+        flush();
         return { m_file.commit(), m_hash.value() };
     }
 
 private:
     void flush()
     {
-        m_file.write(m_block);
-        m_hash.add(m_block);
-        m_block.resize(0);
+        if (m_used > 0)
+            write(QByteArrayView(m_block.get(), m_used));
+        m_used = 0;
+    }
+    void write(QByteArrayView bytes)
+    {
+        m_file.write(bytes);
+        m_hash.add(bytes);
     }
 
     OutputFile &m_file;
     ContentHash m_hash;
-    QByteArray m_block;
+    std::unique_ptr<char[]> m_block;
+    qsizetype m_used = 0;
 };
 
 } // namespace
@@ -101,7 +114,7 @@ FileFingerprint loadBase(BaseList &list, const QString &path, FileLayer &files)
             list.setRowCount(list.RowCount() + 1);
             list.setCellText(1, list.RowCount() - 2, line);
         },
-        hash);
+        &hash);
 
     list.setRowCount(list.RowCount() - 1);
     file->close();
@@ -130,9 +143,8 @@ FileFingerprint saveMerged(
     const std::unique_ptr<InputFile> file = files.openInput(path);
     // A line takes 7 bytes of the file at least, if it is a colour code.
     merge.reserve(file->sizeHint() / 7 + 16);
-    ContentHash read;
     readEntries(
-        *file, [&merge](QByteArrayView entry) { merge.see(entry); }, read);
+        *file, [&merge](QByteArrayView entry) { merge.see(entry); }, nullptr);
     merge.align();
 
     file->rewind();
@@ -144,7 +156,7 @@ FileFingerprint saveMerged(
             if (merge.keep(entry))
                 writer.add(entry);
         },
-        read);
+        nullptr);
     file->close();
     if (merge.addOurs()) {
         for (int row = merge.firstAdded(); row < list.RowCount(); ++row)

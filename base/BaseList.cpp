@@ -21,16 +21,6 @@ void BaseList::setRowCount(int count)
     rowsChanged();
 }
 
-QByteArrayView BaseList::cellText(int column, int row) const
-{
-    if (row == 0)
-        return column == 0 ? m_colorTitle : m_codeTitle;
-    if (column == 0 || row < 0 || row >= RowCount())
-        return {};
-    const Slot &slot = m_rows[std::size_t(row - 1)];
-    return QByteArrayView(m_pool.data() + slot.offset, slot.length);
-}
-
 void BaseList::setCellText(int column, int row, QByteArrayView text)
 {
     if (row == 0) {

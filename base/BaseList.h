@@ -29,7 +29,15 @@ public:
 
     // The text of a cell; empty outside the rows that exist. The view is valid until the
     // list next changes.
-    QByteArrayView cellText(int column, int row) const;
+    QByteArrayView cellText(int column, int row) const
+    {
+        if (row == 0)
+            return column == 0 ? m_colorTitle : m_codeTitle;
+        if (column == 0 || row < 0 || row >= RowCount())
+            return {};
+        const Slot &slot = m_rows[std::size_t(row - 1)];
+        return QByteArrayView(m_pool.data() + slot.offset, slot.length);
+    }
     // Sets a cell of an existing row. Column 0 holds text only in the title row: nothing
     // writes the swatch cells of the entries.
     void setCellText(int column, int row, QByteArrayView text);

@@ -10,6 +10,9 @@ namespace {
 // A split that would cost more edits than this takes the best place found so far instead,
 // which may line up fewer entries, but never lines up unequal ones.
 constexpr qsizetype MaxEditsPerSplit = 1024;
+// Up to this many edits, one pass from the start keeps every round's frontier (a few MB at
+// most) and reads the script back from it: the long runs of equal entries are compared once.
+constexpr qsizetype MaxEditsInOnePass = 1024;
 constexpr qsizetype Unreached = std::numeric_limits<qsizetype>::max();
 
 } // namespace
@@ -19,18 +22,33 @@ BaseMerge::BaseMerge(const BaseList &ours)
     , m_deleted(ours.changes().deleted())
     , m_loadedCount(qsizetype(ours.RowCount() - 1 - ours.changes().addedEntries())
           + qsizetype(ours.changes().deleted().size()))
+    , m_nextDeleted(m_deleted.empty() ? m_loadedCount : m_deleted.front().loaded)
 {
 }
 
 quint32 BaseMerge::keyOf(QByteArrayView entry)
 {
-    quint64 hash = 0x9E3779B97F4A7C15u ^ quint64(entry.size());
+    // Words read whole, the last one overlapping the one before, so that no byte is copied.
+    const auto word32 = [](const char *at) {
+        quint32 value;
+        std::memcpy(&value, at, sizeof value);
+        return quint64(value);
+    };
     const char *at = entry.data();
-    for (qsizetype left = entry.size(); left > 0; left -= 8, at += 8) {
-        quint64 word = 0;
-        std::memcpy(&word, at, std::size_t(std::min<qsizetype>(left, 8)));
+    const qsizetype size = entry.size();
+    quint64 hash = 0x9E3779B97F4A7C15u ^ quint64(size);
+    const auto mix = [&hash](quint64 word) {
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
         hash ^= hash >> 32;
+    };
+    if (size >= 4) {
+        qsizetype done = 0;
+        for (; size - done > 8; done += 8)
+            mix(word32(at + done) | word32(at + done + 4) << 32);
+        mix(word32(at + done) | word32(at + size - 4) << 32);
+    } else if (size > 0) {
+        mix(quint64(quint8(at[0])) | quint64(quint8(at[size / 2])) << 8
+            | quint64(quint8(at[size - 1])) << 16);
     }
     hash *= 0xC4CEB9FE1A85EC53u;
     return quint32(hash >> 32);
@@ -38,6 +56,8 @@ quint32 BaseMerge::keyOf(QByteArrayView entry)
 
 QByteArrayView BaseMerge::loaded(qsizetype index) const
 {
+    if (m_deleted.empty())
+        return m_ours.cellText(1, int(index + 1));
     const auto at = std::lower_bound(m_deleted.begin(), m_deleted.end(), index,
         [](const BaseChanges::Deleted &deleted, qsizetype i) { return deleted.loaded < i; });
     if (at != m_deleted.end() && at->loaded == index)
@@ -57,9 +77,10 @@ void BaseMerge::align()
     m_newThere.assign(std::size_t(theirs), false);
     m_forward.assign(std::size_t(2 * (MaxEditsPerSplit + 2) + 1), 0);
     m_backward.assign(m_forward.size(), 0);
-    // Enough for any two files that differ by a few thousand entries; past it, what is left
-    // counts as changed on both sides, so that no file can keep the save busy for long.
-    m_budget = 64 * (m_loadedCount + theirs) + (qsizetype(1) << 24);
+    // Files that differ by a few thousand entries take 2 to 4 comparisons an entry; past this
+    // budget, what is left counts as changed on both sides, so that a file rewritten
+    // throughout cannot keep the save busy for long.
+    m_budget = 8 * (m_loadedCount + theirs) + (qsizetype(1) << 22);
     compare(0, m_loadedCount, 0, theirs);
     m_forward = {};
     m_backward = {};
@@ -73,6 +94,7 @@ void BaseMerge::compare(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetyp
         qsizetype xoff, xlim, yoff, ylim;
     };
     std::vector<Part> parts { { xoff, xlim, yoff, ylim } };
+    bool triedOnePass = false;
     while (!parts.empty()) {
         Part part = parts.back();
         parts.pop_back();
@@ -81,6 +103,11 @@ void BaseMerge::compare(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetyp
         while (part.xoff < part.xlim && part.yoff < part.ylim && same(part.xlim - 1, part.ylim - 1))
             --part.xlim, --part.ylim;
         const bool spent = m_budget <= 0;
+        if (!spent && part.xoff < part.xlim && part.yoff < part.ylim && !triedOnePass) {
+            triedOnePass = true;
+            if (onePass(part.xoff, part.xlim, part.yoff, part.ylim))
+                continue;
+        }
         if (part.xoff == part.xlim || part.yoff == part.ylim || spent) {
             std::fill(m_goneThere.begin() + part.xoff, m_goneThere.begin() + part.xlim, true);
             std::fill(m_newThere.begin() + part.yoff, m_newThere.begin() + part.ylim, true);
@@ -97,6 +124,54 @@ void BaseMerge::compare(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetyp
         parts.push_back({ middle.x, part.xlim, middle.y, part.ylim });
         parts.push_back({ part.xoff, middle.x, part.yoff, middle.y });
     }
+}
+
+// Marks the shortest edit script from (xoff, yoff) to (xlim, ylim) if it has at most
+// MaxEditsInOnePass edits (Myers' greedy algorithm, every round's furthest places kept).
+bool BaseMerge::onePass(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetype ylim)
+{
+    const qsizetype width = xlim - xoff;
+    const qsizetype height = ylim - yoff;
+    // Round d holds the furthest x (from xoff) on diagonals -d, -d + 2, ..., d.
+    std::vector<qsizetype> rounds;
+    const auto at = [](qsizetype d, qsizetype k) { return d * (d + 1) / 2 + (k + d) / 2; };
+    for (qsizetype d = 0; d <= MaxEditsInOnePass && m_budget > 0; ++d) {
+        rounds.resize(std::size_t(at(d + 1, -d - 1)));
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x;
+            if (d == 0)
+                x = 0;
+            else if (k == -d || (k != d && rounds[at(d - 1, k - 1)] < rounds[at(d - 1, k + 1)]))
+                x = rounds[std::size_t(at(d - 1, k + 1))];
+            else
+                x = rounds[std::size_t(at(d - 1, k - 1))] + 1;
+            qsizetype y = x - k;
+            const qsizetype start = x;
+            while (x < width && y < height && same(xoff + x, yoff + y))
+                ++x, ++y;
+            m_budget -= 1 + x - start;
+            rounds[std::size_t(at(d, k))] = x;
+            if (x < width || y < height)
+                continue;
+            // Back from the end: each round one edit, and the equal entries before it.
+            for (qsizetype round = d; round > 0; --round) {
+                const qsizetype diagonal = x - y;
+                const bool down = diagonal == -round
+                    || (diagonal != round
+                        && rounds[std::size_t(at(round - 1, diagonal - 1))]
+                            < rounds[std::size_t(at(round - 1, diagonal + 1))]);
+                const qsizetype from = down ? diagonal + 1 : diagonal - 1;
+                x = rounds[std::size_t(at(round - 1, from))];
+                y = x - from;
+                if (down)
+                    m_newThere[std::size_t(yoff + y)] = true;
+                else
+                    m_goneThere[std::size_t(xoff + x)] = true;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 // A point on a shortest edit script from (xoff, yoff) to (xlim, ylim), both ends of which
@@ -187,19 +262,21 @@ BaseMerge::Point BaseMerge::split(qsizetype xoff, qsizetype xlim, qsizetype yoff
     }
 }
 
-bool BaseMerge::nextDeletedHere() const
-{
-    return m_deletedBefore < qsizetype(m_deleted.size())
-        && m_deleted[std::size_t(m_deletedBefore)].loaded == m_next;
-}
-
 void BaseMerge::passLoaded()
 {
     if (nextDeletedHere())
-        ++m_deletedBefore;
+        stepPastDeleted();
     else
         m_droppedRows.push_back(rowOfNext());
     ++m_next;
+}
+
+void BaseMerge::stepPastDeleted()
+{
+    ++m_deletedBefore;
+    m_nextDeleted = m_deletedBefore < qsizetype(m_deleted.size())
+        ? m_deleted[std::size_t(m_deletedBefore)].loaded
+        : m_loadedCount;
 }
 
 bool BaseMerge::keep(QByteArrayView entry)
@@ -209,9 +286,14 @@ bool BaseMerge::keep(QByteArrayView entry)
         while (m_next < m_loadedCount && m_goneThere[std::size_t(m_next)])
             passLoaded();
         if (m_next < m_loadedCount) {
-            if (loaded(m_next) == entry) {
-                const bool deletedHere = nextDeletedHere();
-                m_deletedBefore += deletedHere;
+            const bool deletedHere = nextDeletedHere();
+            const QByteArrayView loaded = deletedHere
+                ? QByteArrayView(m_deleted[std::size_t(m_deletedBefore)].text)
+                : m_ours.cellText(1, rowOfNext());
+            if (loaded.size() == entry.size()
+                && std::memcmp(loaded.data(), entry.data(), std::size_t(entry.size())) == 0) {
+                if (deletedHere)
+                    stepPastDeleted();
                 ++m_next;
                 m_lastAdditions = m_inserted.size();
                 return !deletedHere;

@@ -63,9 +63,11 @@ private:
         return keyOf(loaded(loadedIndex)) == m_theirs[std::size_t(theirs)];
     }
     void compare(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetype ylim);
+    bool onePass(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetype ylim);
     Point split(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetype ylim);
     // Whether this run deleted the next loaded entry.
-    bool nextDeletedHere() const;
+    bool nextDeletedHere() const { return m_nextDeleted == m_next; }
+    void stepPastDeleted();
     // The next loaded entry is passed: the other side deleted it, or has another in its place.
     void passLoaded();
     // The row of this run's list that the next loaded entry is, or comes before.
@@ -88,6 +90,7 @@ private:
     // The second pass: the next loaded entry and the next entry of the file.
     qsizetype m_next = 0;
     qsizetype m_deletedBefore = 0; // of the loaded entries before m_next, those this run deleted
+    qsizetype m_nextDeleted;       // the loaded index of the next of them from m_next on
     qsizetype m_theirsSeen = 0;
     std::vector<int> m_droppedRows;    // of this run's list: the other side deleted them
     std::vector<Insertion> m_inserted; // the other side's additions
