@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -53,7 +54,7 @@ public:
                 return;
             }
         }
-        std::memcpy(m_block.get() + m_used, entry.data(), std::size_t(entry.size()));
+        std::copy_n(entry.data(), entry.size(), m_block.get() + m_used);
         std::memcpy(m_block.get() + m_used + entry.size(), "\r\n", 2);
         m_used += entry.size() + 2;
     }

@@ -291,7 +291,8 @@ bool BaseMerge::keep(QByteArrayView entry)
                 ? QByteArrayView(m_deleted[std::size_t(m_deletedBefore)].text)
                 : m_ours.cellText(1, rowOfNext());
             if (loaded.size() == entry.size()
-                && std::memcmp(loaded.data(), entry.data(), std::size_t(entry.size())) == 0) {
+                && (entry.isEmpty()
+                    || std::memcmp(loaded.data(), entry.data(), std::size_t(entry.size())) == 0)) {
                 if (deletedHere)
                     stepPastDeleted();
                 ++m_next;

@@ -7,6 +7,7 @@
 #include "controls/RunEnd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -229,7 +230,8 @@ BENCHMARK(BM_MergeMillionCodesReversedThere)->Iterations(3)->Unit(benchmark::kMi
 // The memory of a copy that merges, against one that does not, in processes of their own on a
 // base of state.range(0) codes: each loads it and adds a code; the first saves, then the second
 // merges that into its own. Peaks and resident sizes at the end, as the kernel counts them
-// (VmHWM, VmRSS), so run it alone: a forked process starts with the benchmark's own pages.
+// (VmHWM, VmRSS), and how long each save took; run it alone: a forked process starts with
+// the benchmark's own pages.
 void BM_MemoryOfAMerge(benchmark::State &state)
 {
     const auto codes = int(state.range(0));
@@ -264,7 +266,10 @@ void BM_MemoryOfAMerge(benchmark::State &state)
         char go = 0;
         if (waitFor >= 0 && ::read(waitFor, &go, 1) != 1)
             ::_exit(2);
+        QElapsedTimer clock;
+        clock.start();
         const bool merged = base.save(path, SaveRule::Closing);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (tell >= 0 && ::write(tell, "s", 1) != 1)
             ::_exit(2);
         long peak = 0;
@@ -277,8 +282,8 @@ void BM_MemoryOfAMerge(benchmark::State &state)
             }
             std::fclose(status);
         }
-        std::printf("%s %ld %ld %zu\n", merged ? "merged" : "saved", peak, resident,
-            list.memoryBytes() / 1024);
+        std::printf("%s %ld %ld %zu %f\n", merged ? "merged" : "saved", peak, resident,
+            list.memoryBytes() / 1024, seconds);
         std::fflush(stdout);
         ::_exit(0);
     };
@@ -303,8 +308,11 @@ void BM_MemoryOfAMerge(benchmark::State &state)
         char what[16];
         long peak = 0, resident = 0;
         std::size_t list = 0;
-        while (std::fscanf(lines, "%15s %ld %ld %zu", what, &peak, &resident, &list) == 4) {
+        double seconds = 0;
+        while (std::fscanf(lines, "%15s %ld %ld %zu %lf", what, &peak, &resident, &list, &seconds)
+            == 5) {
             const std::string name(what);
+            state.counters[name + "_save_s"] = seconds;
             state.counters[name + "_peak_MB"] = double(peak) / 1024;
             state.counters[name + "_rss_MB"] = double(resident) / 1024;
             state.counters[name + "_list_MB"] = double(list) / 1024;

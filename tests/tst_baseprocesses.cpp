@@ -172,12 +172,31 @@ public:
             && keysHere({ u"ctrl+d"_s, u"ctrl+f"_s }) && !window(u"База цветов"_s).isEmpty();
     }
 
+    // Closes the base window with Esc and waits until it is gone, so that the main window
+    // takes keys again.
+    bool closeBaseWindow()
+    {
+        if (!keysHere({ u"Escape"_s }))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < Patience) {
+            const std::optional<QByteArray> found
+                = xdotool({ u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                    QString::number(pid()), u"--name"_s, u"^База цветов$"_s });
+            if (found.value_or(QByteArray()).trimmed().isEmpty())
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
     bool signal(int number) { return ::kill(pid_t(pid()), number) == 0; }
 
     // Waits for the end; the exit code, or -1 while it runs or after a crash.
-    int finished()
+    int finished(int patience = Patience)
     {
-        if (!m_process.waitForFinished(Patience) || m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(patience) || m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }
@@ -366,9 +385,11 @@ void tst_BaseProcesses::copiesEndingTogetherKeepEveryAddition_data()
     QTest::addColumn<bool>("linked"); // each in a folder of its own, base.txt a link to one file
     QTest::addColumn<int>("codes");   // in the base at the start
 
-    QTest::newRow("ten copies in one folder, a base of 16 MB") << 10 << false << 2'000'000;
-    QTest::newRow("two folders linking one base") << 2 << true << 500'000;
-    QTest::newRow("four folders linking one base of 16 MB") << 4 << true << 2'000'000;
+    // Each save reads and writes some MB, so that they overlap; docs/benchmarks.md has the
+    // run with ten copies on 16 MB.
+    QTest::newRow("ten copies in one folder") << 10 << false << 250'000;
+    QTest::newRow("two folders linking one base") << 2 << true << 250'000;
+    QTest::newRow("four folders linking one base") << 4 << true << 250'000;
 }
 
 // Every copy adds a code of its own, then all are sent SIGTERM at once.
@@ -401,8 +422,9 @@ void tst_BaseProcesses::copiesEndingTogetherKeepEveryAddition()
     }
     for (const auto &program : programs)
         QVERIFY(program->signal(SIGTERM));
+    // They save in turn: the last may wait for all the others.
     for (const auto &program : programs)
-        QCOMPARE(program->finished(), 128 + SIGTERM);
+        QCOMPARE(program->finished(Patience * copies), 128 + SIGTERM);
 
     const QByteArray saved = readAll(base);
     QVERIFY(saved.startsWith(start));
@@ -437,7 +459,7 @@ void tst_BaseProcesses::movedFolderIsSavedWhereItIsNow()
     QVERIFY(!server.display().isEmpty());
     Program program(folder.filePath(u"program"_s), server.display());
     QVERIFY(program.addCode(u"aaaaaa"_s));
-    QVERIFY(program.keysHere({ u"Escape"_s }));
+    QVERIFY(program.closeBaseWindow());
 
     QVERIFY(QDir(folder.path()).rename(u"program"_s, movedTo));
     QVERIFY(program.keys({ u"F2"_s }));
@@ -495,7 +517,7 @@ void tst_BaseProcesses::sharedBaseAsTheReadmeSetsItUp()
         Program tintora(program, server.display(), user);
         const QString code = u"aaaaa"_s + QString::number(turn);
         QVERIFY(tintora.addCode(code));
-        QVERIFY(tintora.keysHere({ u"Escape"_s }));
+        QVERIFY(tintora.closeBaseWindow());
         QVERIFY(tintora.keys({ u"F2"_s }));
         QCOMPARE(tintora.finished(), 0);
         QCOMPARE(tintora.errors().count("Tintora:"), 0);
