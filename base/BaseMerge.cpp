@@ -134,23 +134,24 @@ bool BaseMerge::onePass(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetyp
     const qsizetype height = ylim - yoff;
     // Round d holds the furthest x (from xoff) on diagonals -d, -d + 2, ..., d.
     std::vector<qsizetype> rounds;
-    const auto at = [](qsizetype d, qsizetype k) { return d * (d + 1) / 2 + (k + d) / 2; };
+    const auto at
+        = [](qsizetype d, qsizetype k) { return std::size_t(d * (d + 1) / 2 + (k + d) / 2); };
     for (qsizetype d = 0; d <= MaxEditsInOnePass && m_budget > 0; ++d) {
-        rounds.resize(std::size_t(at(d + 1, -d - 1)));
+        rounds.resize(at(d + 1, -d - 1));
         for (qsizetype k = -d; k <= d; k += 2) {
             qsizetype x;
             if (d == 0)
                 x = 0;
             else if (k == -d || (k != d && rounds[at(d - 1, k - 1)] < rounds[at(d - 1, k + 1)]))
-                x = rounds[std::size_t(at(d - 1, k + 1))];
+                x = rounds[at(d - 1, k + 1)];
             else
-                x = rounds[std::size_t(at(d - 1, k - 1))] + 1;
+                x = rounds[at(d - 1, k - 1)] + 1;
             qsizetype y = x - k;
             const qsizetype start = x;
             while (x < width && y < height && same(xoff + x, yoff + y))
                 ++x, ++y;
             m_budget -= 1 + x - start;
-            rounds[std::size_t(at(d, k))] = x;
+            rounds[at(d, k)] = x;
             if (x < width || y < height)
                 continue;
             // Back from the end: each round one edit, and the equal entries before it.
@@ -158,10 +159,10 @@ bool BaseMerge::onePass(qsizetype xoff, qsizetype xlim, qsizetype yoff, qsizetyp
                 const qsizetype diagonal = x - y;
                 const bool down = diagonal == -round
                     || (diagonal != round
-                        && rounds[std::size_t(at(round - 1, diagonal - 1))]
-                            < rounds[std::size_t(at(round - 1, diagonal + 1))]);
+                        && rounds[at(round - 1, diagonal - 1)]
+                            < rounds[at(round - 1, diagonal + 1)]);
                 const qsizetype from = down ? diagonal + 1 : diagonal - 1;
-                x = rounds[std::size_t(at(round - 1, from))];
+                x = rounds[at(round - 1, from)];
                 y = x - from;
                 if (down)
                     m_newThere[std::size_t(yoff + y)] = true;

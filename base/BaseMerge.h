@@ -19,8 +19,8 @@
 // again, and nothing that neither side deleted is lost.
 //
 // The loaded entries are not kept: they are this run's list with the deleted ones put back
-// (see BaseChanges). Besides the list it holds a 4-byte key and two bits per entry of the
-// file, and the other side's additions.
+// (see BaseChanges). Besides the list it holds a 4-byte key and a bit per entry of the file,
+// a bit per loaded entry, and the other side's additions.
 //
 // Use: see() every entry of the file in order, align(), then keep() every entry of the file
 // again in order, which says whether the merged list has it, and addOurs() at the end, which
@@ -42,10 +42,10 @@ public:
     // Makes `ours` the merged list, as keep() and addOurs() gave it, in place.
     void applyTo(BaseList &ours);
 
-    // The entry's key, also what the file's entries are lined up by.
+private:
+    // What the entries are lined up by.
     static quint32 keyOf(QByteArrayView entry);
 
-private:
     struct Point {
         qsizetype x;
         qsizetype y;

@@ -57,9 +57,9 @@ public:
     virtual std::optional<FileStamp> stampOf(const QString &path) = 0;
     // Keeps other copies of the program from saving `path` until the lock is destroyed: one
     // lock for the folder in which the file is replaced (that of a symbolic link's target).
-    // Waits for the saves of other copies to end (see SavePatience). Throws IOError where
-    // it cannot be had, with code 11 (EWOULDBLOCK) when it gives up waiting; null only where
-    // the file system keeps no locks at all, for anyone.
+    // Waits for the saves of other copies to end (see SavePatience). Throws IOError where it
+    // cannot be had, with the system's code for a lock held elsewhere when it gives up
+    // waiting (11 on Linux); null only where the file system keeps no locks at all, for anyone.
     virtual std::unique_ptr<SaveLock> lockSaving(const QString &path) = 0;
 };
 

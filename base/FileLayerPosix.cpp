@@ -93,9 +93,9 @@ void removeLeftovers(int folder, const QByteArray &targetName)
     while (const dirent *entry = ::readdir(entries)) {
         struct stat info;
         if (isTemporaryOf(entry->d_name, targetName)
-            && ::fstatat(listing, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0)
-            (void)::unlinkat(listing, entry->d_name, 0);
+            (void)::unlinkat(::dirfd(entries), entry->d_name, 0);
     }
     ::closedir(entries);
 }

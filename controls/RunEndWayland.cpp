@@ -3,9 +3,12 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
+// Atomic: a thread of Qt's may print while the handler is put in.
+std::atomic<QtMessageHandler> previousHandler = nullptr;
 
 } // namespace
 
@@ -18,12 +21,13 @@ QtMessageHandler previousHandler = nullptr;
 void ExitHook::watchDisplay(bool watch)
 {
     if (!watch) {
-        qInstallMessageHandler(previousHandler);
+        qInstallMessageHandler(previousHandler.load());
         return;
     }
     previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
                                                  const QString &text) {
-        previousHandler(type, context, text);
+        if (const QtMessageHandler previous = previousHandler.load())
+            previous(type, context, text);
         if (type == QtWarningMsg && text.startsWith(QLatin1StringView("The Wayland connection ")))
             displayGone();
     });
