@@ -1,7 +1,5 @@
 #include "base/BaseChanges.h"
 
-#include <algorithm>
-
 void BaseChanges::deletedLoaded(int survivor, QByteArrayView text)
 {
     // The survivor's index among all loaded entries: one more for every deleted one before it.
@@ -10,11 +8,6 @@ void BaseChanges::deletedLoaded(int survivor, QByteArrayView text)
     for (; at != m_deleted.end() && at->loaded <= loaded; ++at)
         ++loaded;
     m_deleted.insert(at, { loaded, text.toByteArray() });
-}
-
-void BaseChanges::cutTo(int entries)
-{
-    m_added = std::min(m_added, std::max(entries, 0));
 }
 
 void BaseChanges::clear()

@@ -24,7 +24,11 @@ public:
     // One of this run's additions deleted again.
     void deletedAdded() { --m_added; }
     // The list was cut to `entries` entries from its end.
-    void cutTo(int entries);
+    void cutTo(int entries)
+    {
+        if (m_added > entries)
+            m_added = entries > 0 ? entries : 0;
+    }
 
     // The loaded entries this run deleted, in the order of the loaded list.
     const std::vector<Deleted> &deleted() const { return m_deleted; }
