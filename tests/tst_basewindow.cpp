@@ -28,7 +28,10 @@
 #include <QWindow>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +101,33 @@ private:
     bool m_valid = false;
 };
 
+// The save lock of base.txt's folder, held as another copy of the program holds it while it
+// saves, until released.
+class HeldLock {
+public:
+    HeldLock()
+        : m_fd(::open(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 QColor pixelIn(const QImage &image, const QRect &cell, QPoint offset = { 10, 12 })
 {
     return image.pixelColor(cell.topLeft() + offset);
@@ -125,6 +155,8 @@ private Q_SLOTS:
     void closingMergesWithAChangedFile();
     void saveButtonShowsTheMergedList();
     void endOfRunSavesAsClosingWithoutABox();
+    void saveThatGivesUpOnTheLockSaysSo_data();
+    void saveThatGivesUpOnTheLockSaysSo();
     void pastedControlsNeverReachTheFile();
     void addingAndLoadingTellTheGrid();
     void runEndsWithTheBaseWindowShown();
@@ -423,6 +455,55 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(windows.form1.isVisible());
+}
+
+void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo_data()
+{
+    QTest::addColumn<QString>("save");
+    QTest::newRow("Сохранить") << "button";
+    QTest::newRow("closing") << "closing";
+    QTest::newRow("end of run") << "end";
+}
+
+// Another copy holds the lock longer than any save could take: the save gives up, says so
+// where the save was asked for, and writes nothing; the run's changes wait for the next save.
+void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo()
+{
+    QFETCH(QString, save);
+    writeBase("FF0000\r\n");
+    Windows windows;
+    const std::unique_ptr<FileLayer> impatient
+        = diskFiles({ std::chrono::milliseconds(100), std::chrono::milliseconds(0) });
+    windows.form2.colorBase().setFiles(*impatient);
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    HeldLock other;
+    QVERIFY(other.held());
+
+    ModalAnswerer answerer;
+    if (save == u"button") {
+        windows.viewBase([&] {
+            windows.form2.Button2()->click();
+            QVERIFY(windows.form2.isVisible());
+            windows.form2.Button1()->click();
+        });
+        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 11."_s }));
+    } else if (save == u"closing") {
+        QVERIFY(!windows.form1.close());
+        QVERIFY(windows.form1.isVisible());
+        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 11."_s }));
+    } else {
+        StandardErrorCapture standardError;
+        windows.form2.saveAtEnd();
+        QCOMPARE(standardError.text(), QByteArray("Tintora: I/O error 11.\n"));
+        QVERIFY(answerer.texts().isEmpty());
+    }
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+
+    other.release();
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
 }
 
 void tst_BaseWindow::pastedControlsNeverReachTheFile()
