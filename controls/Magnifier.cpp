@@ -36,6 +36,18 @@ void Magnifier::follow(QPointF pointer, PixelSource &screen)
     update();
 }
 
+QList<ScreenRead> Magnifier::readsToFollow(QPointF pointer)
+{
+    if (compositorPlacesWindows())
+        return {};
+    const QScreen *holder = screenAtPointer(pointer);
+    if (!holder)
+        return {};
+    const int side = sideOn(holder->devicePixelRatio());
+    return { ScreenRead::pixelsAround(pointer, Radius),
+        ScreenRead::beneathOwnWindow(placeFor(pointer, holder->geometry(), side)) };
+}
+
 QRect Magnifier::placeFor(QPointF pointer, const QRect &screenGeometry, int side)
 {
     const int x = int(std::floor(pointer.x()));

@@ -398,7 +398,10 @@ void TForm1::Memo1MouseMove(Qt::KeyboardModifiers, int, int)
     if (QWidget::mouseGrabber() != Memo1)
         return;
     const QPointF cursor = m_pixels->cursorPosition();
-    Memo1->setColor(m_pixels->pixel(cursor));
+    // The preview reaches the screen first; the screen draws it while the step's other reads
+    // wait for their answers.
+    Memo1->setColorAtOnce(m_pixels->pixel(cursor));
+    m_pixels->readAhead(QList { ScreenRead::pixel(cursor) } + Magnifier::readsToFollow(cursor));
     color->setText(codeOf(m_pixels->pixel(cursor)));
     magnifier().follow(cursor, *m_pixels);
 }
