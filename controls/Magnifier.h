@@ -47,5 +47,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // `pixels` as the window shows them, Side physical pixels square.
+    static QImage enlarged(const QImage &pixels);
+
     QImage m_pixels;
+    QImage m_shown;
 };

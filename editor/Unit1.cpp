@@ -4,6 +4,7 @@
 #include "codes/IntegerText.h"
 #include "codes/unitColor2Hex.h"
 #include "codes/unitHEX2Color.h"
+#include "controls/CachedGroupBox.h"
 #include "controls/Clipboard.h"
 #include "controls/ColorDialog.h"
 #include "controls/ColorPickPortal.h"
@@ -13,6 +14,7 @@
 #include "controls/Hint.h"
 #include "controls/KeyPreview.h"
 #include "controls/LimitedEdit.h"
+#include "controls/LineEditPanelCopy.h"
 #include "controls/Magnifier.h"
 #include "controls/MenuShortcuts.h"
 #include "controls/ModalCapture.h"
@@ -76,6 +78,8 @@ LimitedEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, 
     edit->setFont(font);
     edit->setText(text);
     edit->setAccessibleName(accessibleName);
+    // A pick changes the text at every move; the frame stays.
+    LineEditPanelCopy::keepFor(*edit);
     return edit;
 }
 
@@ -176,7 +180,7 @@ void TForm1::createControls()
     Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->setAccessibleCaption(QStringLiteral("Образец цвета"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
+    GroupBox1 = new CachedGroupBox(QStringLiteral("Составляющие цвета"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 80, 233, 153);
     setReadableTextColor(GroupBox1, QPalette::WindowText, Qt::black);
