@@ -31,12 +31,18 @@ void Magnifier::follow(QPointF pointer, PixelSource &screen)
         hide();
         return;
     }
-    m_pixels = screen.pixelsAround(pointer, Radius);
-    m_shown = enlarged(m_pixels);
+    QImage pixels = screen.pixelsAround(pointer, Radius);
+    // The same pixels elsewhere: the window moves with what it shows.
+    const bool changed = m_shown.isNull() || pixels != m_pixels;
+    if (changed) {
+        m_pixels = std::move(pixels);
+        m_shown = enlarged(m_pixels);
+    }
     const int side = sideOn(holder->devicePixelRatio());
     setFixedSize(side, side);
     screen.showOwnWindow(*this, placeFor(pointer, holder->geometry(), side));
-    update();
+    if (changed)
+        update();
 }
 
 QList<ScreenRead> Magnifier::readsToFollow(QPointF pointer)
