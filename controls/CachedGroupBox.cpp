@@ -40,7 +40,7 @@ void CachedGroupBox::paintEvent(QPaintEvent *event)
     // one plain colour behind the box.
     const QBrush windowBackground = window()->palette().brush(window()->backgroundRole());
     const Look look = lookNow();
-    const bool copyable = !m_keeping && paintsAtWholeDevicePixels(*this)
+    const bool copyable = !m_keeping && copiesMatch(*look.style) && paintsAtWholeDevicePixels(*this)
         && look.background.style() == Qt::SolidPattern && look.background == windowBackground;
     if (!copyable || m_kept.isNull() || !same(look, m_keptLook)) {
         QGroupBox::paintEvent(event);

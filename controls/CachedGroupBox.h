@@ -8,7 +8,8 @@
 // Each time a control inside it repaints, a group box repaints behind it: the style draws the
 // whole frame and caption again, clipped to the control. This one keeps what it painted, with
 // the window's background beneath, and copies the part asked for, the same pixels; it paints
-// anew once its look changes (size, scale, style, palette, font, caption, state).
+// anew once its look changes (size, scale, style, palette, font, caption, state), and always
+// in a style whose looks it cannot copy (copiesMatch).
 class CachedGroupBox : public QGroupBox {
     Q_OBJECT
 public:

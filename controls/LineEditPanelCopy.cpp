@@ -10,6 +10,8 @@
 void LineEditPanelCopy::keepFor(QLineEdit &edit)
 {
     const QStyle *application = QApplication::style();
+    if (!copiesMatch(*application))
+        return;
     QStyle *base = QStyleFactory::create(application->name());
     if (!base)
         return;

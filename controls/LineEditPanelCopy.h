@@ -16,8 +16,8 @@ class QLineEdit;
 class LineEditPanelCopy : public QProxyStyle {
     Q_OBJECT
 public:
-    // Takes `edit` where the application's style can be made a second time (by its name);
-    // belongs to the edit.
+    // Takes `edit` where the copies match the application's style (copiesMatch), which is
+    // made a second time for it; belongs to the edit.
     static void keepFor(QLineEdit &edit);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

@@ -1,5 +1,6 @@
 #include "controls/PaintCopy.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -12,6 +13,11 @@ bool whole(qreal value)
 }
 
 } // namespace
+
+bool copiesMatch(const QStyle &style)
+{
+    return style.name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
 
 bool paintsAtWholeDevicePixels(const QWidget &widget)
 {

@@ -92,7 +92,7 @@ void TrackBar::mouseReleaseEvent(QMouseEvent *event)
 
 void TrackBar::paintEvent(QPaintEvent *event)
 {
-    if (tickPosition() == NoTicks || !paintsAtWholeDevicePixels(*this)) {
+    if (tickPosition() == NoTicks || !copiesMatch(*style()) || !paintsAtWholeDevicePixels(*this)) {
         QSlider::paintEvent(event);
         return;
     }

@@ -12,7 +12,8 @@
 // for each setPosition() that moves the slider. QSlider's valueChanged alone misses the
 // unchanged user steps, and QSlider reports no action for a drag that stays in place.
 // It looks like QSlider; the tick marks, the same at every position, are drawn once and
-// copied after, until what they are drawn from changes.
+// copied after, until what they are drawn from changes (in a style whose looks can be copied,
+// copiesMatch).
 class TrackBar : public QSlider, public ModalInterruptible {
     Q_OBJECT
 public:
