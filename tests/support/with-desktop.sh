@@ -14,11 +14,21 @@
 #        client of wlroots' protocols makes. Sway refuses to run as root, so as root it runs
 #        as nobody, in a runtime folder of that user's; the rest runs as the caller. Its
 #        cursor is transparent: grim's capture would take it for the pixel.
+# Every wait is bounded: a desktop that stalls (seen in CI: a run that never ended) prints
+# what its processes were doing and is started once more from nothing, in a session of its
+# own; a test that fails is never run again.
 set -u
 support=$(cd "$(dirname "$0")" && pwd)
+Stalled=75
 if [ -z "${TINTORA_DESKTOP_BUS:-}" ]; then
-    exec env TINTORA_DESKTOP_BUS=1 dbus-run-session \
-        --config-file="$support/session-bus.conf" -- sh "$0" "$@"
+    for attempt in 1 2; do
+        env TINTORA_DESKTOP_BUS=1 dbus-run-session \
+            --config-file="$support/session-bus.conf" -- sh "$0" "$@"
+        status=$?
+        [ "$status" -eq "$Stalled" ] || exit "$status"
+        echo "$1: the desktop stalled (attempt $attempt of 2)" >&2
+    done
+    exit 1
 fi
 desktop=$1
 shift
@@ -34,11 +44,24 @@ socket="tintora-$desktop-$$"
 log="$session/desktop.log"
 started=""
 
+# Whether a process runs still (a child that ended is a zombie until it is waited for).
+alive() {
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ "${state%% *}" != Z ]
+}
+
+# Asked to end, then killed: a stalled compositor may not answer the request.
 stop() {
     for pid in $started; do
         kill "$pid" 2>/dev/null
     done
+    tries=0
     for pid in $started; do
+        while alive "$pid" && [ "$tries" -lt 100 ]; do
+            tries=$((tries + 1))
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     rm -rf "$session"
@@ -51,6 +74,26 @@ fail() {
     exit 1
 }
 
+# What every process of the session was doing, then a fresh start (see the top).
+stalled() {
+    echo "$desktop: $1" >&2
+    tail -n 40 "$log" >&2
+    for pid in $started; do
+        alive "$pid" || continue
+        echo "$desktop: $(cat "/proc/$pid/comm") ($pid), waiting in $(cat "/proc/$pid/wchan"):" >&2
+        if command -v gdb >/dev/null; then
+            gdb -p "$pid" -batch -ex "thread apply all bt 8" 2>/dev/null | grep '^#' >&2
+        fi
+    done
+    exit "$Stalled"
+}
+
+# The desktop has a minute to come up, the program two to run.
+deadline=$(($(date +%s) + 60))
+late() {
+    [ "$(date +%s)" -ge "$deadline" ]
+}
+
 # Runs a command in the background, its output into the log.
 start() {
     "$@" >>"$log" 2>&1 &
@@ -58,16 +101,16 @@ start() {
 }
 
 waitForSocket() {
-    tries=0
     until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
-        [ "$tries" -ge 600 ] && fail "no display $socket"
-        tries=$((tries + 1))
+        late && stalled "no display $socket"
         sleep 0.05
     done
 }
 
 waitForName() {
-    gdbus wait --session --timeout 60 "$1" || fail "$1 never came on the session bus"
+    left=$((deadline - $(date +%s)))
+    gdbus wait --session --timeout $((left > 1 ? left : 1)) "$1" ||
+        stalled "$1 never came on the session bus"
 }
 
 # The portal's front end, once the backend owns its name: it takes the backend named for the
@@ -87,10 +130,8 @@ gnome)
     dbus-daemon --config-file="$session/system-bus.conf" --nofork --print-address=3 \
         3>"$session/system-bus" >>"$log" 2>&1 &
     started="$! $started"
-    tries=0
     until [ -s "$session/system-bus" ]; do
-        [ "$tries" -ge 600 ] && fail "no system bus"
-        tries=$((tries + 1))
+        late && stalled "no system bus"
         sleep 0.05
     done
     DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$session/system-bus")
@@ -105,20 +146,16 @@ gnome)
     # The shell ends its start in the overview, where windows are pictures that take no
     # input: once it shows, it is closed.
     overview() {
-        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        gdbus call --session --timeout 5 --dest org.gnome.Shell --object-path /org/gnome/Shell \
             --method org.freedesktop.DBus.Properties."$@" 2>/dev/null
     }
-    tries=0
     until overview Get org.gnome.Shell OverviewActive | grep -q true; do
-        [ "$tries" -ge 600 ] && fail "the shell never showed its overview"
-        tries=$((tries + 1))
+        late && stalled "the shell never showed its overview"
         sleep 0.05
     done
-    tries=0
     until overview Get org.gnome.Shell OverviewActive | grep -q false; do
-        [ "$tries" -ge 600 ] && fail "the overview stays"
+        late && stalled "the overview stays"
         overview Set org.gnome.Shell OverviewActive '<false>' >/dev/null
-        tries=$((tries + 1))
         sleep 0.05
     done
     start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-gnome
@@ -157,18 +194,14 @@ sway)
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         WLR_HEADLESS_OUTPUTS=1 sway --config "$session/sway.config"
     # Sway names its display itself, the first in a runtime folder of its own.
-    tries=0
     until socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1) \
         && [ -n "$socket" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
-        [ "$tries" -ge 600 ] && fail "sway did not start"
-        tries=$((tries + 1))
+        late && stalled "sway did not start"
         sleep 0.05
     done
     start pipewire
-    tries=0
     until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do
-        [ "$tries" -ge 600 ] && fail "pipewire did not start"
-        tries=$((tries + 1))
+        late && stalled "pipewire did not start"
         sleep 0.05
     done
     start env WAYLAND_DISPLAY="$socket" /usr/libexec/xdg-desktop-portal-wlr
@@ -179,4 +212,12 @@ sway)
     ;;
 esac
 
-TINTORA_DESKTOP="$desktop" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@"
+TINTORA_DESKTOP="$desktop" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@" &
+program=$!
+started="$program $started"
+deadline=$(($(date +%s) + 120))
+while alive "$program"; do
+    late && stalled "the program did not end in two minutes"
+    sleep 0.05
+done
+wait "$program"
