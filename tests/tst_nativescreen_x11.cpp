@@ -3,10 +3,10 @@
 #include "controls/NativeScreen.h"
 #include "controls/PixelSource.h"
 #include "tests/support/PatternWindow.h"
+#include "tests/support/ScaledRun.h"
 #include "tests/support/XTools.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -142,18 +142,7 @@ void tst_NativeScreenX11::ownPlacesOnScaledScreen_data()
 void tst_NativeScreenX11::ownPlacesOnScaledScreen()
 {
     QFETCH(QString, scale);
-    // A scale applies from a program's start.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { u"ownPlacesAreNotToldToQtAgain"_s, u"otherChangesReachQt"_s });
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-        child.readAll().constData());
+    runOwnCasesAtScale(scale, { u"ownPlacesAreNotToldToQtAgain"_s, u"otherChangesReachQt"_s });
 }
 
 void tst_NativeScreenX11::otherChangesReachQt_data()

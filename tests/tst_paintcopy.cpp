@@ -3,10 +3,10 @@
 #include "controls/CachedGroupBox.h"
 #include "controls/LineEditPanelCopy.h"
 #include "controls/TrackBar.h"
+#include "tests/support/ScaledRun.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -205,17 +205,7 @@ void tst_PaintCopy::looksAsQtsOwnControlsOnScaledScreen_data()
 void tst_PaintCopy::looksAsQtsOwnControlsOnScaledScreen()
 {
     QFETCH(QString, scale);
-    // A scale applies from a program's start.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { u"looksAsQtsOwnControls"_s });
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-        child.readAll().constData());
+    runOwnCasesAtScale(scale, { u"looksAsQtsOwnControls"_s });
 }
 
 QTEST_MAIN(tst_PaintCopy)

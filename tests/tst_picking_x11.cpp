@@ -8,6 +8,7 @@
 #include "editor/Unit1.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/PatternWindow.h"
+#include "tests/support/ScaledRun.h"
 #include "tests/support/Windows.h"
 #include "tests/support/XTools.h"
 
@@ -15,7 +16,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -243,16 +243,7 @@ void tst_PickingX11::physicalPixelOnScaledScreen()
 void tst_PickingX11::runAtScale(const QString &scale, const QString &testFunction)
 {
     form->hide();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { testFunction });
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-        child.readAll().constData());
+    runOwnCasesAtScale(scale, { testFunction });
 }
 
 void tst_PickingX11::pressRightOverPattern(PatternWindow &pattern)
