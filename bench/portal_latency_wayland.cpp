@@ -8,6 +8,7 @@
 //   dbus-run-session --config-file=tests/support/session-bus.conf --
 //       sh tests/support/with-weston.sh env QT_QPA_PLATFORM=wayland build/portal_latency [PICKS]
 // (one command line). WAYLAND_DEBUG prints every request and event, which slows each a little.
+#include "bench/WaylandLog.h"
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
@@ -17,42 +18,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// libwayland stamps each line with the real-time clock in microseconds, kept to 32 bits.
-constexpr quint64 StampRange = quint64(1) << 32;
-
-// The commits' stamps, in microseconds modulo StampRange.
-std::vector<quint64> commitStamps(const QByteArray &log)
-{
-    std::vector<quint64> stamps;
-    static const QRegularExpression commit(
-        QStringLiteral(R"(^\[\s*(\d+)\.(\d{3})\]\s+->\s+wl_surface@\d+\.commit\(\))"),
-        QRegularExpression::MultilineOption);
-    for (const auto &match : commit.globalMatch(QString::fromUtf8(log)))
-        stamps.push_back(match.captured(1).toULongLong() * 1000 + match.captured(2).toULongLong());
-    return stamps;
-}
-
-// The real-time clock in microseconds, as libwayland stamps its lines.
-quint64 stampNow()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (quint64(now.tv_sec) * 1000000 + quint64(now.tv_nsec) / 1000) % StampRange;
-}
 
 // Notes when each Response signal of the portal arrives.
 class ResponseClock : public QObject {
@@ -74,17 +47,10 @@ void settle(int milliseconds)
 int main(int argc, char **argv)
 {
     const int picks = argc > 1 ? std::atoi(argv[1]) : 50;
-    // The log goes to standard error, which from here on is a file of this program's.
-    QTemporaryFile waylandLog;
-    if (!waylandLog.open())
+    WaylandLog waylandLog("portal_latency");
+    if (!waylandLog.start())
         return 1;
-    const int console = dup(STDERR_FILENO);
-    dup2(waylandLog.handle(), STDERR_FILENO);
-    qputenv("WAYLAND_DEBUG", "client");
-    auto complain = [console](const char *text) {
-        dprintf(console, "portal_latency: %s\n", text);
-        return 1;
-    };
+    auto complain = [&waylandLog](const char *text) { return waylandLog.complain(text); };
 
     QApplication application(argc, argv);
     if (QGuiApplication::platformName() != QStringLiteral("wayland"))
@@ -130,12 +96,12 @@ int main(int argc, char **argv)
     }
     settle(100);
 
-    waylandLog.seek(0);
-    const std::vector<quint64> commits = commitStamps(waylandLog.readAll());
+    // The main window's: nothing else repaints on a pick through the portal.
+    const std::vector<quint64> commits = commitStamps(waylandLog.read(), form.windowTitle());
     std::vector<double> latencies;
     for (quint64 response : responses.stamps) {
         for (quint64 commit : commits) {
-            const quint64 after = (commit + StampRange - response) % StampRange;
+            const quint64 after = between(response, commit);
             if (after < 1000000) {
                 latencies.push_back(after / 1000.0);
                 break;

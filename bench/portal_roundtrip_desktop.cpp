@@ -13,6 +13,7 @@
 //
 //   sh tests/support/with-desktop.sh gnome|kde|sway build/portal_roundtrip [PICKS]
 // WAYLAND_DEBUG prints every request and event, which slows each a little.
+#include "bench/WaylandLog.h"
 #include "controls/ColorPickPortal.h"
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
@@ -24,65 +25,15 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// libwayland stamps each line with the real-time clock in microseconds, kept to 32 bits.
-constexpr quint64 StampRange = quint64(1) << 32;
-
-quint64 stampNow()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (quint64(now.tv_sec) * 1000000 + quint64(now.tv_nsec) / 1000) % StampRange;
-}
-
-// Microseconds from `from` to `to`, across the stamps' wrap.
-quint64 between(quint64 from, quint64 to)
-{
-    return (to + StampRange - from) % StampRange;
-}
-
-// The stamps of the commits of the surface whose toplevel has the title `title`.
-std::vector<quint64> commitStamps(const QString &log, const QString &title)
-{
-    // -> xdg_wm_base@3.get_xdg_surface(new id xdg_surface@20, wl_surface@18)
-    // -> xdg_surface@20.get_toplevel(new id xdg_toplevel@21)
-    // -> xdg_toplevel@21.set_title("Tintora 1.6")
-    static const QRegularExpression surfaceOf(
-        QStringLiteral(R"(get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\))"));
-    static const QRegularExpression toplevelOf(
-        QStringLiteral(R"(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\))"));
-    QHash<QString, QString> surfaces;  // xdg_surface -> wl_surface
-    QHash<QString, QString> toplevels; // xdg_toplevel -> wl_surface
-    for (const auto &match : surfaceOf.globalMatch(log))
-        surfaces.insert(match.captured(1), match.captured(2));
-    for (const auto &match : toplevelOf.globalMatch(log))
-        toplevels.insert(match.captured(2), surfaces.value(match.captured(1)));
-    const QRegularExpression titled(QStringLiteral(R"(xdg_toplevel@(\d+)\.set_title\("%1"\))")
-                                        .arg(QRegularExpression::escape(title)));
-    const QString surface = toplevels.value(titled.match(log).captured(1));
-    std::vector<quint64> stamps;
-    if (surface.isEmpty())
-        return stamps;
-    const QRegularExpression commit(
-        QStringLiteral(R"(^\[\s*(\d+)\.(\d{3})\]\s+->\s+wl_surface@%1\.commit\(\))").arg(surface),
-        QRegularExpression::MultilineOption);
-    for (const auto &match : commit.globalMatch(log))
-        stamps.push_back(match.captured(1).toULongLong() * 1000 + match.captured(2).toULongLong());
-    return stamps;
-}
 
 // Notes when each Response signal of the portal arrives.
 class ResponseClock : public QObject {
@@ -147,17 +98,10 @@ struct Statistics {
 int main(int argc, char **argv)
 {
     const int picks = argc > 1 ? std::atoi(argv[1]) : 20;
-    // The log goes to standard error, which from here on is a file of this program's.
-    QTemporaryFile waylandLog;
-    if (!waylandLog.open())
+    WaylandLog waylandLog("portal_roundtrip");
+    if (!waylandLog.start())
         return 1;
-    const int console = dup(STDERR_FILENO);
-    dup2(waylandLog.handle(), STDERR_FILENO);
-    qputenv("WAYLAND_DEBUG", "client");
-    auto complain = [console](const char *text) {
-        dprintf(console, "portal_roundtrip: %s\n", text);
-        return 1;
-    };
+    auto complain = [&waylandLog](const char *text) { return waylandLog.complain(text); };
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tintora"));
@@ -255,9 +199,7 @@ int main(int argc, char **argv)
         QTest::qWait(100);
     }
 
-    waylandLog.seek(0);
-    const std::vector<quint64> commits
-        = commitStamps(QString::fromUtf8(waylandLog.readAll()), form.windowTitle());
+    const std::vector<quint64> commits = commitStamps(waylandLog.read(), form.windowTitle());
     for (const quint64 response : responseStamps) {
         for (const quint64 commit : commits) {
             const quint64 after = between(response, commit);
