@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 Magnifier::Magnifier(QWidget *owner)
@@ -108,7 +109,7 @@ QImage Magnifier::enlarged(const QImage &pixels)
         const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(row));
         auto *first = reinterpret_cast<QRgb *>(shown.scanLine(row * Zoom));
         for (int column = 0; column <= 2 * Radius; ++column)
-            std::fill_n(first + column * Zoom, Zoom, from[column]);
+            std::fill_n(first + std::ptrdiff_t(column) * Zoom, Zoom, from[column]);
         for (int copy = 1; copy < Zoom; ++copy)
             std::memcpy(shown.scanLine(row * Zoom + copy), first, rowBytes);
     }
