@@ -5,9 +5,11 @@
 #include "base/BaseList.h"
 #include "base/Unit2.h"
 #include "controls/LimitedEdit.h"
+#include "controls/StartupShow.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
 #include "tests/support/BaseEntries.h"
+#include "tests/support/DiskTools.h"
 #include "tests/support/FileLayerDoubles.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/StandardErrorCapture.h"
@@ -29,7 +31,7 @@
 
 #include <cerrno>
 #include <memory>
-#include <sys/mount.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,8 @@ QString basePath()
 
 void removeBase()
 {
+    // Windows removes no read-only file.
+    QFile::setPermissions(basePath(), QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(basePath());
     QDir().rmdir(basePath());
 }
@@ -55,48 +59,6 @@ void writeBase(const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// A base file that nobody, root included, can write or replace: base.txt beside the test is
-// a link to a file on a read-only file system of its own.
-class ReadOnlyBase {
-public:
-    explicit ReadOnlyBase(const QByteArray &bytes)
-        : m_mountPoint(QFile::encodeName(m_dir.path()))
-    {
-        if (!m_dir.isValid()
-            || ::mount("tmpfs", m_mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-            return;
-        m_mounted = true;
-        QFile file(m_dir.filePath(u"base.txt"_s));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return;
-        file.close();
-        m_valid
-            = ::mount("tmpfs", m_mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
-            == 0;
-        if (m_valid)
-            link();
-    }
-    ~ReadOnlyBase()
-    {
-        removeBase();
-        if (m_mounted)
-            ::umount2(m_mountPoint.constData(), MNT_DETACH);
-    }
-
-    bool isValid() const { return m_valid; }
-    void link()
-    {
-        removeBase();
-        QFile::link(m_dir.filePath(u"base.txt"_s), basePath());
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_mountPoint;
-    bool m_mounted = false;
-    bool m_valid = false;
-};
 
 QColor pixelIn(const QImage &image, const QRect &cell, QPoint offset = { 10, 12 })
 {
@@ -119,6 +81,9 @@ private Q_SLOTS:
     void baseFileDeletedDuringRunIsNotRecreatedAtClosing();
     void loadFailureIsReportedBeforeTheWindowShows();
     void shownAgainItDoesNotLoadAgain();
+    void startedMinimisedLoadsAtTheFirstRestore();
+    void startedMaximisedLoadsAtOnce();
+    void sessionEndSavesAsClosing();
     void secondFailingCloseQuitsUnsaved();
     void failedLoadIsNeverWrittenBack_data();
     void failedLoadIsNeverWrittenBack();
@@ -198,6 +163,62 @@ void tst_BaseWindow::shownAgainItDoesNotLoadAgain()
     QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
 }
 
+void tst_BaseWindow::startedMinimisedLoadsAtTheFirstRestore()
+{
+    Windows windows;
+    windows.form1.showAsStarted(StartupShow::Minimized);
+    QVERIFY(windows.form1.isVisible());
+    QVERIFY(windows.form1.isMinimized());
+    // FormShow has not run: the base file made now is the one the first restore reads.
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+    QCOMPARE(windows.form2.baseList().cellText(1, 0), QByteArrayView());
+    writeBase("FF0000\r\n");
+
+    windows.form1.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+
+    // Minimising and restoring later read nothing again.
+    writeBase("123456\r\n");
+    windows.form1.showMinimized();
+    windows.form1.showNormal();
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+}
+
+void tst_BaseWindow::startedMaximisedLoadsAtOnce()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    windows.form1.showAsStarted(StartupShow::Maximized);
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
+    QVERIFY(windows.form1.isMaximized());
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+}
+
+// Logging off asks the program first; the window stays, as the session may go on.
+void tst_BaseWindow::sessionEndSavesAsClosing()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    QVERIFY(windows.form1.saveForClosing());
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
+    QVERIFY(windows.form1.isVisible());
+
+    // A save that fails keeps the session once, as it keeps the window.
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
+    ModalAnswerer answerer;
+    QVERIFY(!windows.form1.saveForClosing());
+    QVERIFY(windows.form1.saveForClosing());
+    QCOMPARE(answerer.texts(), QStringList(2, u"File access denied."_s));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+}
+
 void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
 {
     writeBase("");
@@ -247,9 +268,9 @@ void tst_BaseWindow::baseFileDeletedDuringRunIsNotRecreatedAtClosing()
 
 void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
 {
-    // Reading the process's own memory at offset 0 fails with EIO, for root too.
     removeBase();
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+    const UnreadableFile unreadable(basePath());
+    QVERIFY(unreadable.isValid());
     Windows windows;
     bool visibleDuringBox = true;
     ModalAnswerer answerer([&](QWidget *box) {
@@ -259,7 +280,7 @@ void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
     });
     windows.form1.show();
     QTRY_COMPARE(answerer.boxes().size(), 1);
-    QCOMPARE(answerer.boxes().constFirst().text, u"I/O error 5."_s);
+    QCOMPARE(answerer.boxes().constFirst().text, UnreadableFile::message() + u'.');
     QVERIFY(!visibleDuringBox);
     QVERIFY(windows.form1.isVisible());
     // The list keeps what was done; the titles stay empty, the menu enabled.
@@ -275,9 +296,9 @@ void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
 
 void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
 {
-    ReadOnlyBase readOnly("FF0000\r\n");
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
     if (!readOnly.isValid())
-        QSKIP("Mounting a read-only file system needs root");
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
     Windows windows;
     QVERIFY(windows.show());
     windows.form1.color->setText(u"ABCDEF"_s);
@@ -296,7 +317,7 @@ void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
         windows.form2.Button1()->click();
     });
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
-    readOnly.link();
+    readOnly.putBack();
     QVERIFY(!windows.form1.close());
     QVERIFY(windows.form1.isVisible());
 
@@ -312,7 +333,7 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("entries"); // what the list shows after the failure
 
-    QTest::newRow("unreadable file") << "mem" << u"I/O error 5."_s << 1;
+    QTest::newRow("unreadable file") << "unreadable" << UnreadableFile::message() + u'.' << 1;
     QTest::newRow("read error part-way") << "read" << u"I/O error 5."_s << 16385;
     QTest::newRow("no right to read") << "open" << u"File access denied."_s << 1;
 }
@@ -325,16 +346,16 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     for (int i = 0; i < 25000; ++i)
         bytes += QByteArray::number(i).rightJustified(6, '0') + "\r\n";
     writeBase(bytes);
-    if (fault == u"mem") {
-        // Reading the process's own memory at offset 0 fails with EIO, for root too.
+    std::optional<UnreadableFile> unreadable;
+    if (fault == u"unreadable") {
         removeBase();
-        QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+        QVERIFY(unreadable.emplace(basePath()).isValid());
     }
     const bool partWay = fault == u"read";
     FaultyFiles files(diskFiles(), partWay ? Call::Read : Call::OpenInput, partWay ? 3 : 1,
         partWay ? EIO : EACCES);
     Windows windows;
-    if (fault != u"mem")
+    if (!unreadable)
         windows.form2.colorBase().setFiles(files);
     {
         ModalAnswerer answerer;
@@ -358,8 +379,8 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     ModalAnswerer answerer;
     QVERIFY(windows.form1.close());
     QVERIFY(answerer.texts().isEmpty());
-    if (fault == u"mem")
-        QCOMPARE(QFileInfo(basePath()).symLinkTarget(), u"/proc/self/mem"_s);
+    if (unreadable)
+        QVERIFY(unreadable->untouched());
     else
         QCOMPARE(readAll(basePath()), bytes);
 }
@@ -415,9 +436,9 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
 
     // A failure goes to standard error.
-    ReadOnlyBase readOnly("FF0000\r\n");
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
     if (!readOnly.isValid())
-        QSKIP("Mounting a read-only file system needs root");
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
     StandardErrorCapture standardError;
     windows.form2.saveAtEnd();
     QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
