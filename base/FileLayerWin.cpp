@@ -103,6 +103,26 @@ std::optional<FileStamp> stampAt(const std::wstring &path)
     return stampFrom(info);
 }
 
+// What tells a waiting save that the file was replaced, seen without opening the file: a
+// handle open on it, however shared, keeps the holder's save from putting its file in place.
+struct SizeAndTime {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 written = 0;
+
+    friend bool operator==(const SizeAndTime &, const SizeAndTime &) = default;
+};
+
+SizeAndTime sizeAndTimeAt(const std::wstring &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    return { true, qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+        qint64((quint64(data.ftLastWriteTime.dwHighDateTime) << 32)
+            | data.ftLastWriteTime.dwLowDateTime) };
+}
+
 bool isTemporaryOf(const std::wstring &name, const std::wstring &targetName)
 {
     const std::size_t length = targetName.size();
@@ -353,10 +373,10 @@ private:
     static bool waitForLock(HANDLE file, const std::wstring &target)
     {
         using Clock = std::chrono::steady_clock;
-        const auto patience = [](const std::optional<FileStamp> &stamp) {
-            return LockPatience + LockPatiencePerMegabyte * (stamp ? stamp->size >> 20 : 0);
+        const auto patience = [](const SizeAndTime &seen) {
+            return LockPatience + LockPatiencePerMegabyte * (seen.size >> 20);
         };
-        std::optional<FileStamp> seen = stampAt(target);
+        SizeAndTime seen = sizeAndTimeAt(target);
         Clock::time_point deadline = Clock::now() + patience(seen);
         std::chrono::milliseconds pause = 1ms;
         for (;;) {
@@ -367,7 +387,7 @@ private:
             if (GetLastError() != ERROR_LOCK_VIOLATION)
                 return false;
             // Another copy's save that ends replaces the file: the next one may take as long.
-            const std::optional<FileStamp> now = stampAt(target);
+            const SizeAndTime now = sizeAndTimeAt(target);
             if (now != seen) {
                 seen = now;
                 deadline = Clock::now() + patience(now);

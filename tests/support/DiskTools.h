@@ -8,6 +8,9 @@
 
 #include <memory>
 
+// Whether the program runs under Wine, which answers some calls otherwise than Windows.
+bool runsUnderWine();
+
 // How many files the process holds open (descriptors, or handles of every kind on Windows):
 // code that closes what it opens leaves the number as it was.
 int openFiles();

@@ -18,6 +18,11 @@ const QString ProcessMemory = u"/proc/self/mem"_s;
 
 } // namespace
 
+bool runsUnderWine()
+{
+    return false;
+}
+
 int openFiles()
 {
     return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size());

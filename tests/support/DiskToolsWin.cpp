@@ -28,12 +28,12 @@ void removeFile(const QString &path)
     QFile::remove(path);
 }
 
+} // namespace
+
 bool runsUnderWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
-
-} // namespace
 
 int openFiles()
 {
