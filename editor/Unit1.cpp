@@ -168,6 +168,9 @@ TForm1::TForm1(QWidget *parent)
         if (!saveForClosing())
             manager.cancel();
     });
+    // When the session then ends, Qt tells the program it quits (aboutToQuit) before it closes
+    // the windows, which otherwise comes only after they have closed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
 }
 
 TForm1::~TForm1()
@@ -618,5 +621,12 @@ bool TForm1::saveForClosing()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Closed by the session's end, which saved when it asked: the program goes whatever
+    // happens now, so the save is the quiet one of a run that ends.
+    if (m_quitting) {
+        Form2->saveAtEnd();
+        event->accept();
+        return;
+    }
     event->setAccepted(saveForClosing());
 }

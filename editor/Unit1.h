@@ -136,8 +136,9 @@ private:
     // The first showing: FormShow, and the code field takes the focus.
     void firstShown();
 
-    bool m_placed = false; // centred at its first show, minimised or not
-    bool m_shown = false;  // FormShow has run
+    bool m_placed = false;   // centred at its first show, minimised or not
+    bool m_shown = false;    // FormShow has run
+    bool m_quitting = false; // the application quits before its windows close
     std::unique_ptr<PixelSource> m_pixels;
     DesktopColorPicker *m_portal; // null where the desktop has no picker of its own
     // Made at the first sampling: most runs never sample.

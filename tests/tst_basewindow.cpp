@@ -84,6 +84,7 @@ private Q_SLOTS:
     void startedMinimisedLoadsAtTheFirstRestore();
     void startedMaximisedLoadsAtOnce();
     void sessionEndSavesAsClosing();
+    void sessionEndClosesWithoutABox();
     void secondFailingCloseQuitsUnsaved();
     void failedLoadIsNeverWrittenBack_data();
     void failedLoadIsNeverWrittenBack();
@@ -216,6 +217,25 @@ void tst_BaseWindow::sessionEndSavesAsClosing()
     QVERIFY(!windows.form1.saveForClosing());
     QVERIFY(windows.form1.saveForClosing());
     QCOMPARE(answerer.texts(), QStringList(2, u"File access denied."_s));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+}
+
+// The session's end says the program quits, and then closes its windows: the program goes,
+// with the quiet save of a run that ends.
+void tst_BaseWindow::sessionEndClosesWithoutABox()
+{
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.N4->trigger();
+    ModalAnswerer answerer;
+    StandardErrorCapture standardError;
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+    QVERIFY(windows.form1.close());
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
 }
 
