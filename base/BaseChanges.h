@@ -1,41 +1,44 @@
-// This run's own changes to the colour base, and how they apply to a base file that another
-// copy of the program (or anyone) has changed since this run last read or wrote it.
+// This run's own changes to the colour base, relative to the entries it last loaded or wrote.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <vector>
 
-class BaseList;
-
-// The entries this run added and deleted, in the order it did so. An entry is known by its
-// text alone, so equal entries are told apart by their order only: a deletion remembers how
-// many entries of the same text stood above the deleted one (its rank).
-//
-// Applied to a file's entries, the changes are replayed in order:
-// - an addition appends its text at the end;
-// - a deletion removes the entry of its text with its rank, counted among the entries of that
-//   text as the replay has them so far; where there are fewer of them now, the last one; where
-//   there is none (someone else deleted it already), nothing.
-// Replayed on the entries this run started from, the changes give this run's list exactly.
-// So an addition that this run deleted again leaves the file as it is, as to that text, and of
-// two equal entries of which one was deleted, one stays.
+// The list of a run is always the entries it last matched the base file with (the loaded
+// entries), less the ones it deleted, followed by the entries it added and kept: "Добавить
+// текущий" appends and "Удалить" removes. So the changes are just which loaded entries are
+// gone, each known by its place among the loaded entries, and how many entries at the end of
+// the list are this run's own. A merge (see BaseMerge) compares what this run loaded, what it
+// made of it and what the file holds now, entry by entry.
 class BaseChanges {
 public:
-    void added(QByteArrayView text);
-    void deleted(QByteArrayView text, int rank);
+    struct Deleted {
+        int loaded; // its index among the loaded entries, from 0
+        QByteArray text;
+    };
 
-    bool isEmpty() const { return m_changes.empty(); }
-    void clear() { m_changes.clear(); }
+    // A loaded entry deleted: the `survivor`-th (from 0) of the loaded entries still listed.
+    void deletedLoaded(int survivor, QByteArrayView text);
+    void added() { ++m_added; }
+    // One of this run's additions deleted again.
+    void deletedAdded() { --m_added; }
+    // The list was cut to `entries` entries from its end.
+    void cutTo(int entries)
+    {
+        if (m_added > entries)
+            m_added = entries > 0 ? entries : 0;
+    }
 
-    // The entries of `file` with the changes replayed on them. Costs a pass over the file's
-    // entries when something was deleted, and one more when something is to go.
-    BaseList appliedTo(BaseList file) const;
+    // The loaded entries this run deleted, in the order of the loaded list.
+    const std::vector<Deleted> &deleted() const { return m_deleted; }
+    // How many entries at the end of the list this run added.
+    int addedEntries() const { return m_added; }
+
+    bool isEmpty() const { return m_deleted.empty() && m_added == 0; }
+    void clear();
 
 private:
-    struct Change {
-        QByteArray text;
-        int rank = -1; // -1 for an addition
-    };
-    std::vector<Change> m_changes;
+    std::vector<Deleted> m_deleted;
+    int m_added = 0;
 };

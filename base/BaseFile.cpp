@@ -1,12 +1,14 @@
 #include "base/BaseFile.h"
 
 #include "base/BaseList.h"
+#include "base/BaseMerge.h"
 #include "base/ContentHash.h"
 #include "base/Cp1251.h"
+#include "base/LineReader.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -14,82 +16,79 @@
 
 namespace {
 
-// Splits the bytes of the base file into lines. A line ends at LF; every CR is dropped (one
-// before LF ends the line with it, a lone one is dropped by the rules). Byte 26 at the start
-// of a line ends the file; inside a line it ends the line's text and the rest is skipped.
-template <typename Store> class LineReader {
-public:
-    explicit LineReader(Store store)
-        : m_store(std::move(store))
-    {
-    }
-
-    // Returns false once byte 26 has ended the file.
-    bool feed(const char *p, const char *end)
-    {
-        while (p != end) {
-            if (m_skipping) {
-                const auto *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
-                if (!lf)
-                    return true;
-                p = lf + 1;
-                endLine();
-                continue;
-            }
-            if (!m_inLine) {
-                if (*p == 26)
-                    return false;
-                m_inLine = true;
-            }
-            const char *stop = p;
-            while (stop != end && *stop != '\n' && *stop != '\r' && *stop != 26)
-                ++stop;
-            if (stop != end && *stop == '\n' && m_line.empty()) {
-                // The common case: a whole line inside the block, stored without a copy.
-                m_store(QByteArrayView(p, stop - p));
-                m_inLine = false;
-                p = stop + 1;
-                continue;
-            }
-            m_line.insert(m_line.end(), p, stop);
-            if (stop == end)
-                return true;
-            p = stop + 1;
-            if (*stop == '\n')
-                endLine();
-            else if (*stop == 26)
-                m_skipping = true;
+// Reads the entries of a whole file into `store`, the bytes read into `hash` where one is
+// given; stops where byte 26 ends the file.
+template <typename Store> void readEntries(InputFile &file, Store store, ContentHash *hash)
+{
+    LineReader reader(std::move(store));
+    const auto block = std::make_unique_for_overwrite<char[]>(BaseReadBlock);
+    for (;;) {
+        const qsizetype got = file.read(block.get(), BaseReadBlock);
+        if (got == 0) {
+            reader.finish();
+            return;
         }
-        return true;
+        if (hash)
+            hash->add(QByteArrayView(block.get(), got));
+        if (!reader.feed(block.get(), block.get() + got))
+            return;
+    }
+}
+
+// Entries into a new file, each followed by CR LF, handed over in blocks.
+class EntryWriter {
+public:
+    explicit EntryWriter(OutputFile &file)
+        : m_file(file)
+        , m_block(std::make_unique_for_overwrite<char[]>(BaseWriteBlock))
+    {
     }
 
-    // A last line without a line end still counts.
-    void finish()
+    void add(QByteArrayView entry)
     {
-        if (m_inLine)
-            endLine();
+        if (m_used + entry.size() + 2 > BaseWriteBlock) {
+            flush();
+            if (entry.size() + 2 > BaseWriteBlock) {
+                write(entry);
+                write("\r\n");
+                return;
+            }
+        }
+        std::copy_n(entry.data(), entry.size(), m_block.get() + m_used);
+        std::memcpy(m_block.get() + m_used + entry.size(), "\r\n", 2);
+        m_used += entry.size() + 2;
+    }
+
+    FileFingerprint commit()
+    {
+        flush();
+        return { m_file.commit(), m_hash.value() };
     }
 
 private:
-    void endLine()
+    void flush()
     {
-        m_store(QByteArrayView(m_line.data(), qsizetype(m_line.size())));
-        m_line.clear();
-        m_inLine = false;
-        m_skipping = false;
+        if (m_used > 0)
+            write(QByteArrayView(m_block.get(), m_used));
+        m_used = 0;
+    }
+    void write(QByteArrayView bytes)
+    {
+        m_file.write(bytes);
+        m_hash.add(bytes);
     }
 
-    Store m_store;
-    std::vector<char> m_line; // a line not yet ended, when it spans blocks or loses bytes
-    bool m_inLine = false;
-    bool m_skipping = false;
+    OutputFile &m_file;
+    ContentHash m_hash;
+    std::unique_ptr<char[]> m_block;
+    qsizetype m_used = 0;
 };
 
 } // namespace
 
 QString baseFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/base.txt");
+    return executableFolder() + QStringLiteral("/base.txt");
 }
 
 bool baseFileExists(const QString &path)
@@ -106,24 +105,17 @@ FileFingerprint loadBase(BaseList &list, const QString &path, FileLayer &files)
     FileFingerprint fingerprint { file->stamp(), 0 };
     ContentHash hash;
     // Growing a list of a million entries step by step would cost more than reading it; a
-    // colour code takes 8 bytes of the file.
+    // colour code takes 8 bytes of the file. Some room to spare for what the run adds, or a
+    // merge puts in, costs address space only until it is used.
     const qsizetype size = file->sizeHint();
-    list.reserve(list.RowCount() + size / 8, size);
-    LineReader reader([&list](QByteArrayView line) {
-        list.setRowCount(list.RowCount() + 1);
-        list.setCellText(1, list.RowCount() - 2, line);
-    });
-    const auto block = std::make_unique_for_overwrite<char[]>(BaseReadBlock);
-    for (;;) {
-        const qsizetype got = file->read(block.get(), BaseReadBlock);
-        if (got == 0) {
-            reader.finish();
-            break;
-        }
-        hash.add(QByteArrayView(block.get(), got));
-        if (!reader.feed(block.get(), block.get() + got))
-            break;
-    }
+    list.reserve(list.RowCount() + size / 8 + size / 512 + 16, size);
+    readEntries(
+        *file,
+        [&list](QByteArrayView line) {
+            list.setRowCount(list.RowCount() + 1);
+            list.setCellText(1, list.RowCount() - 2, line);
+        },
+        &hash);
 
     list.setRowCount(list.RowCount() - 1);
     file->close();
@@ -140,23 +132,38 @@ FileFingerprint loadBase(BaseList &list, const QString &path, FileLayer &files)
 FileFingerprint saveBase(const BaseList &list, const QString &path, FileLayer &files)
 {
     const std::unique_ptr<OutputFile> file = files.createOutput(path);
-    ContentHash hash;
-    QByteArray block;
-    block.reserve(BaseWriteBlock + 64);
-    for (int row = 1; row < list.RowCount(); ++row) {
-        block.append(list.cellText(1, row));
-        block.append("\r\n", 2);
-        if (block.size() >= BaseWriteBlock) {
-            file->write(block);
-            hash.add(block);
-            block.resize(0);
-        }
+    EntryWriter writer(*file);
+    for (int row = 1; row < list.RowCount(); ++row)
+        writer.add(list.cellText(1, row));
+    return writer.commit();
+}
+
+FileFingerprint saveMerged(
+    BaseMerge &merge, const BaseList &list, const QString &path, FileLayer &files)
+{
+    const std::unique_ptr<InputFile> file = files.openInput(path);
+    // A line takes 7 bytes of the file at least, if it is a colour code.
+    merge.reserve(file->sizeHint() / 7 + 16);
+    readEntries(
+        *file, [&merge](QByteArrayView entry) { merge.see(entry); }, nullptr);
+    merge.align();
+
+    file->rewind();
+    const std::unique_ptr<OutputFile> output = files.createOutput(path);
+    EntryWriter writer(*output);
+    readEntries(
+        *file,
+        [&merge, &writer](QByteArrayView entry) {
+            if (merge.keep(entry))
+                writer.add(entry);
+        },
+        nullptr);
+    file->close();
+    if (merge.addOurs()) {
+        for (int row = merge.firstAdded(); row < list.RowCount(); ++row)
+            writer.add(list.cellText(1, row));
     }
-    if (!block.isEmpty()) {
-        file->write(block);
-        hash.add(block);
-    }
-    return { file->commit(), hash.value() };
+    return writer.commit();
 }
 
 FileFingerprint fingerprintOf(const QString &path, FileLayer &files)

@@ -6,12 +6,14 @@
 #include <QString>
 
 class BaseList;
+class BaseMerge;
 
 // How much the load asks for per read and the save hands over per write.
 inline constexpr qsizetype BaseReadBlock = qsizetype(64) * 1024;
 inline constexpr qsizetype BaseWriteBlock = qsizetype(64) * 1024;
 
-// The executable's folder followed by "/base.txt", built afresh on every call.
+// The executable's folder followed by "/base.txt", built afresh on every call: where the
+// executable is now, also when its folder was renamed or moved during the run.
 QString baseFilePath();
 
 // True when `path` names a file; a folder of that name does not count.
@@ -31,6 +33,13 @@ FileFingerprint loadBase(BaseList &list, const QString &path, FileLayer &files =
 // file, and returns the new file's fingerprint. Throws IOError; the earlier file then stays
 // whole.
 FileFingerprint saveBase(const BaseList &list, const QString &path, FileLayer &files = diskFiles());
+
+// Reads the file at `path` twice, through `merge` (made for `list`), and writes the merged
+// entries as the whole file, this run's additions from `list`. Returns the new file's
+// fingerprint; `merge` can then make `list` the merged list. Throws IOError; the earlier file
+// then stays whole.
+FileFingerprint saveMerged(
+    BaseMerge &merge, const BaseList &list, const QString &path, FileLayer &files = diskFiles());
 
 // The fingerprint of the whole file as it is now. Throws IOError.
 FileFingerprint fingerprintOf(const QString &path, FileLayer &files = diskFiles());

@@ -17,17 +17,8 @@ void BaseList::setRowCount(int count)
          row != m_rows.end(); ++row)
         m_unusedBytes += row->length;
     m_rows.resize(entries);
+    m_changes.cutTo(int(entries));
     rowsChanged();
-}
-
-QByteArrayView BaseList::cellText(int column, int row) const
-{
-    if (row == 0)
-        return column == 0 ? m_colorTitle : m_codeTitle;
-    if (column == 0 || row < 0 || row >= RowCount())
-        return {};
-    const Slot &slot = m_rows[std::size_t(row - 1)];
-    return QByteArrayView(m_pool.data() + slot.offset, slot.length);
 }
 
 void BaseList::setCellText(int column, int row, QByteArrayView text)
@@ -76,7 +67,7 @@ void BaseList::addCurrent(const QString &codeFieldText)
 {
     setRowCount(RowCount() + 1);
     setCellText(1, RowCount() - 1, Cp1251::encode(codeFieldText));
-    m_changes.added(cellText(1, RowCount() - 1));
+    m_changes.added();
 }
 
 void BaseList::DeleteBaseRow(int row)
@@ -89,37 +80,62 @@ void BaseList::DeleteBaseRow(int row)
     }
     // Copying each following text up one row and dropping the last row comes to cutting
     // this row out; a row past the end just shortens the list.
-    const auto cut = m_rows.begin() + (std::min(row, RowCount() - 1) - 1);
-    const QByteArrayView text(m_pool.data() + cut->offset, cut->length);
-    int rank = 0;
-    for (auto above = m_rows.begin(); above != cut; ++above)
-        rank += above->length == cut->length
-            && QByteArrayView(m_pool.data() + above->offset, above->length) == text;
-    m_changes.deleted(text, rank);
+    const int entry = std::min(row, RowCount() - 1) - 1;
+    const auto cut = m_rows.begin() + entry;
+    const int loadedRows = int(m_rows.size()) - m_changes.addedEntries();
+    if (entry < loadedRows)
+        m_changes.deletedLoaded(entry, QByteArrayView(m_pool.data() + cut->offset, cut->length));
+    else
+        m_changes.deletedAdded();
 
     m_unusedBytes += cut->length;
     m_rows.erase(cut);
     rowsChanged();
 }
 
-void BaseList::dropEntries(const std::vector<bool> &dropped)
+void BaseList::editEntries(const std::vector<int> &dropped, const std::vector<Insertion> &inserted)
 {
-    std::size_t kept = 0;
-    for (std::size_t entry = 0; entry < m_rows.size(); ++entry) {
-        if (entry < dropped.size() && dropped[entry])
-            m_unusedBytes += m_rows[entry].length;
-        else
-            m_rows[kept++] = m_rows[entry];
+    const std::size_t before = m_rows.size();
+    // Dropping first, front to back, never writes over a row not yet moved; inserting then,
+    // back to front, neither. Each insertion's row is counted afresh past the dropped ones.
+    std::vector<std::size_t> insertAt;
+    insertAt.reserve(inserted.size());
+    auto droppedBefore = dropped.begin();
+    for (const Insertion &insertion : inserted) {
+        while (droppedBefore != dropped.end() && *droppedBefore < insertion.beforeRow)
+            ++droppedBefore;
+        insertAt.push_back(
+            std::size_t(insertion.beforeRow - 1 - (droppedBefore - dropped.begin())));
     }
-    m_rows.resize(kept);
-    rowsChanged();
-}
-
-void BaseList::takeEntries(BaseList &&other)
-{
-    m_rows.swap(other.m_rows);
-    m_pool.swap(other.m_pool);
-    std::swap(m_unusedBytes, other.m_unusedBytes);
+    if (!dropped.empty()) {
+        std::size_t kept = 0;
+        auto next = dropped.begin();
+        for (std::size_t entry = 0; entry < before; ++entry) {
+            if (next != dropped.end() && std::size_t(*next - 1) == entry) {
+                m_unusedBytes += m_rows[entry].length;
+                ++next;
+            } else {
+                m_rows[kept++] = m_rows[entry];
+            }
+        }
+        m_rows.resize(kept);
+    }
+    if (!inserted.empty()) {
+        std::vector<Slot> slots;
+        slots.reserve(inserted.size());
+        for (const Insertion &insertion : inserted) {
+            slots.push_back({ qsizetype(m_pool.size()), insertion.text.size() });
+            m_pool.insert(m_pool.end(), insertion.text.begin(), insertion.text.end());
+        }
+        std::size_t from = m_rows.size();
+        m_rows.resize(from + inserted.size());
+        std::size_t to = m_rows.size();
+        for (std::size_t i = inserted.size(); i-- > 0;) {
+            while (from > insertAt[i])
+                m_rows[--to] = m_rows[--from];
+            m_rows[--to] = slots[i];
+        }
+    }
     rowsChanged();
 }
 

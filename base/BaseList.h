@@ -23,12 +23,21 @@ public:
     int RowCount() const { return 1 + int(m_rows.size()); }
     // Values of 0 or less give 1. Growing adds empty rows at the end, shrinking drops rows
     // from the end. The first time the count becomes 1 the title row stops being fixed,
-    // for good, and becomes the current row.
+    // for good, and becomes the current row. Like setCellText, it builds the list as loaded:
+    // it is none of this run's changes (a row it drops that this run added is no longer one).
     void setRowCount(int count);
 
     // The text of a cell; empty outside the rows that exist. The view is valid until the
     // list next changes.
-    QByteArrayView cellText(int column, int row) const;
+    QByteArrayView cellText(int column, int row) const
+    {
+        if (row == 0)
+            return column == 0 ? m_colorTitle : m_codeTitle;
+        if (column == 0 || row < 0 || row >= RowCount())
+            return {};
+        const Slot &slot = m_rows[std::size_t(row - 1)];
+        return QByteArrayView(m_pool.data() + slot.offset, slot.length);
+    }
     // Sets a cell of an existing row. Column 0 holds text only in the title row: nothing
     // writes the swatch cells of the entries.
     void setCellText(int column, int row, QByteArrayView text);
@@ -57,12 +66,18 @@ public:
     const BaseChanges &changes() const { return m_changes; }
     // The list now matches the base file.
     void forgetChanges() { m_changes.clear(); }
-    // Drops in one pass the entry rows whose flag is set (the flag of entry row r is
-    // dropped[r - 1]); not one of the changes.
-    void dropEntries(const std::vector<bool> &dropped);
-    // Takes the entry rows of `other` in place of its own; the title row, the column widths
-    // and the current row (kept within the rows) stay, and so do the changes.
-    void takeEntries(BaseList &&other);
+
+    // An entry put in by editEntries: its text goes before entry row `beforeRow`, counted as
+    // the rows stand before the edit (RowCount() puts it at the end).
+    struct Insertion {
+        int beforeRow;
+        QByteArrayView text;
+    };
+    // Drops the entry rows `dropped` (increasing) and puts in `inserted` (by increasing
+    // beforeRow, those before one row in their order), in two passes over the rows at most;
+    // none of this run's changes. The title row and the column widths stay; the current row
+    // keeps its index within the rows.
+    void editEntries(const std::vector<int> &dropped, const std::vector<Insertion> &inserted);
 
     // Bytes held on the heap for the cells, for the memory budget of a large base.
     std::size_t memoryBytes() const;

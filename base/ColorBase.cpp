@@ -1,6 +1,7 @@
 #include "base/ColorBase.h"
 
 #include "base/BaseList.h"
+#include "base/BaseMerge.h"
 
 ColorBase::ColorBase(BaseList &list, FileLayer &files)
     : m_list(list)
@@ -31,6 +32,10 @@ bool ColorBase::save(const QString &path, SaveRule rule)
     }
     if (rule != SaveRule::Request && !m_inFile)
         return false;
+    // A base file that is gone is not written at closing, nor its folder (maybe gone too)
+    // locked; whether it is still there counts once the lock is held.
+    if (rule != SaveRule::Request && !m_files->stampOf(path))
+        return false;
 
     const std::unique_ptr<SaveLock> lock = m_files->lockSaving(path);
     const std::optional<FileStamp> stamp = m_files->stampOf(path);
@@ -44,18 +49,17 @@ bool ColorBase::save(const QString &path, SaveRule rule)
         return false;
     }
 
-    BaseList file;
-    loadBase(file, path, *m_files);
-    BaseList merged = m_list.changes().appliedTo(std::move(file));
-    const FileFingerprint written = saveBase(merged, path, *m_files);
+    BaseMerge merge(m_list);
+    const FileFingerprint written = saveMerged(merge, m_list, path, *m_files);
     ++m_savesDone;
-    m_list.forgetChanges();
     if (rule == SaveRule::EndOfRun) {
         // The list no longer matches the file, and no change of this run is left to apply.
+        m_list.forgetChanges();
         m_inFile.reset();
         return false;
     }
-    m_listChange([&] { m_list.takeEntries(std::move(merged)); });
+    m_listChange([&] { merge.applyTo(m_list); });
+    m_list.forgetChanges();
     m_inFile = written;
     return true;
 }

@@ -24,12 +24,13 @@ enum class SaveRule {
 // A load that failed marks the list as not from the file for the whole run: no save writes
 // it, and "Сохранить" raises the load's own error again.
 //
-// A save first looks whether the file is still the one this run last read or wrote (its
-// stamp, and where the stamp is the same, its content). If another copy of the program (or
-// anyone) has changed it, this run's own changes are applied to its current content (see
-// BaseChanges) and that is written instead; the list then holds the merged entries too. A
-// file that is gone is nothing to merge with: closing writes nothing, "Сохранить" the whole
-// list.
+// A save holds the lock on the file's folder (FileLayer::lockSaving) from the first look at
+// the file to its replacement, so that copies of the program ending together take turns. It
+// first looks whether the file is still the one this run last read or wrote (its stamp, and
+// where the stamp is the same, its content). If another copy of the program (or anyone) has
+// changed it, the file, what this run loaded and this run's list are merged (see BaseMerge)
+// and that is written instead; the list then holds the merged entries too. A file that is
+// gone is nothing to merge with: closing writes nothing, "Сохранить" the whole list.
 class ColorBase {
 public:
     explicit ColorBase(BaseList &list, FileLayer &files = diskFiles());

@@ -1,6 +1,7 @@
 // The real disk on Windows.
 #include "base/FileLayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <windows.h>
@@ -20,12 +21,6 @@ using namespace std::chrono_literals;
 // names know no case).
 constexpr wchar_t TemporaryLetters[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr int TemporaryLength = 6;
-
-// How long a save waits for another copy's save of the same file: this, and a second more for
-// every megabyte of the file, counted afresh each time the other copy has replaced it; so
-// copies ending together take turns, and one that hangs with the lock held is given up on.
-constexpr std::chrono::milliseconds LockPatience = 2s;
-constexpr std::chrono::milliseconds LockPatiencePerMegabyte = 1s;
 
 // FILETIME counts 100 ns from 1601, the stamp nanoseconds from 1970.
 constexpr qint64 FileTimeAt1970 = 116444736000000000;
@@ -186,6 +181,13 @@ public:
         return qsizetype(got);
     }
 
+    void rewind() override
+    {
+        LARGE_INTEGER start = {};
+        if (!SetFilePointerEx(m_file.get(), start, nullptr, FILE_BEGIN))
+            failWith(GetLastError());
+    }
+
     void close() override
     {
         if (!m_file.reset())
@@ -310,6 +312,11 @@ private:
 
 class DiskFiles final : public FileLayer {
 public:
+    explicit DiskFiles(SavePatience patience)
+        : m_patience(patience)
+    {
+    }
+
     std::unique_ptr<InputFile> openInput(const QString &path) override
     {
         // Shared for everything, deleting too: a save of another copy may replace the file
@@ -349,7 +356,8 @@ public:
     // The lock is a byte of a file of its own beside the base file, "base.txt.lock", hidden,
     // which stays: never the base file itself, since every save puts a new file in its place
     // and a lock on the old one would hold back no copy that opens the new one, and Windows
-    // locks no folders. Closing the handle, or the end of the process, releases it.
+    // locks no folders. Closing the handle, or the end of the process, releases it. Where the
+    // lock file cannot be made, no new file can be made beside the base file either.
     std::unique_ptr<SaveLock> lockSaving(const QString &path) override
     {
         const std::wstring target = nativePath(path);
@@ -359,7 +367,7 @@ public:
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
             FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            return nullptr;
+            failWith(GetLastError());
         auto lock = std::make_unique<FileLock>(file);
         if (!waitForLock(file, target))
             return nullptr;
@@ -368,13 +376,13 @@ public:
     }
 
 private:
-    // Whether the lock is held: false once the holder has had its time, or where the file
-    // system keeps no locks.
-    static bool waitForLock(HANDLE file, const std::wstring &target)
+    // Whether the lock is held; false where the file system keeps none. Gives up with the
+    // code of a lock held elsewhere once the holder has had its time (see SavePatience).
+    bool waitForLock(HANDLE file, const std::wstring &target) const
     {
         using Clock = std::chrono::steady_clock;
-        const auto patience = [](const SizeAndTime &seen) {
-            return LockPatience + LockPatiencePerMegabyte * (seen.size >> 20);
+        const auto patience = [this](const SizeAndTime &seen) {
+            return m_patience.fixed + m_patience.perMegabyte * (seen.size >> 20);
         };
         SizeAndTime seen = sizeAndTimeAt(target);
         Clock::time_point deadline = Clock::now() + patience(seen);
@@ -384,29 +392,57 @@ private:
             if (LockFileEx(
                     file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
                 return true;
-            if (GetLastError() != ERROR_LOCK_VIOLATION)
+            const DWORD error = GetLastError();
+            if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
                 return false;
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+                failWith(error);
             // Another copy's save that ends replaces the file: the next one may take as long.
             const SizeAndTime now = sizeAndTimeAt(target);
             if (now != seen) {
                 seen = now;
                 deadline = Clock::now() + patience(now);
             } else if (Clock::now() >= deadline) {
-                return false;
+                failWith(ERROR_LOCK_VIOLATION);
             }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
+
+    SavePatience m_patience;
 };
 
 // At namespace scope, so it is destroyed only after the save that runs from exit() when the
 // display goes away (see ExitHook).
-DiskFiles disk;
+DiskFiles disk(DiskSavePatience);
 
 } // namespace
 
 FileLayer &diskFiles()
 {
     return disk;
+}
+
+std::unique_ptr<FileLayer> diskFiles(SavePatience patience)
+{
+    return std::make_unique<DiskFiles>(patience);
+}
+
+QString executableFolder()
+{
+    // Windows keeps the folder of a running executable from being renamed or moved, so the
+    // path it was loaded from stays its path.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            return QCoreApplication::applicationDirPath();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return QDir::fromNativeSeparators(QString::fromStdWString(folderOf(path)));
 }

@@ -149,6 +149,7 @@ struct Target {
     std::vector<std::string> environment;
     pid_t server = 0;
     pid_t tracer = 0;
+    std::string tracerSocket; // xtrace leaves it behind when it is stopped
     pid_t client = 0;
     int clientOutput = -1;
     std::string displayName;
@@ -179,6 +180,9 @@ void stopAll()
             }
         }
         target.client = target.tracer = target.server = 0;
+        if (!target.tracerSocket.empty())
+            unlink(target.tracerSocket.c_str());
+        target.tracerSocket.clear();
     }
 }
 
@@ -341,6 +345,7 @@ void startClient(Target &target, const Options &options)
                                   "-o", options.xtraceFolder + "/" + target.label + ".xtrace" },
             {});
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        target.tracerSocket = socket;
         for (int tries = 0; tries < 200 && access(socket.c_str(), F_OK) != 0; ++tries)
             usleep(10'000);
     }

@@ -1,5 +1,5 @@
 // In a Wayland session: from the desktop portal's answer to the repainted preview. Each pick is
-// a right press on the preview, answered by the tests' fake portal after a pause; the answer's
+// a right click on the preview, answered by the tests' fake portal after a pause; the answer's
 // time is when the Response signal reaches this program (a receiver of its own, handed it in
 // the same pass of the event loop as the program's), and the repaint's the next
 // wl_surface.commit the program sends (libwayland's WAYLAND_DEBUG log, which this program keeps
@@ -118,11 +118,13 @@ int main(int argc, char **argv)
         // Another colour first, so that the answer changes every view.
         form.color->setText(QStringLiteral("123456"));
         settle(60);
+        // The portal is asked on the right button's release, and answers after its pause.
         QTest::mousePress(form.windowHandle(), Qt::RightButton, {}, onPreview);
-        for (int tries = 0; tries < 500 && portal->requestOpen(); ++tries)
+        settle(20);
+        QTest::mouseRelease(form.windowHandle(), Qt::RightButton, {}, onPreview);
+        for (int tries = 0; tries < 500 && form.color->text() != QStringLiteral("FF8000"); ++tries)
             settle(1);
         settle(60);
-        QTest::mouseRelease(form.windowHandle(), Qt::RightButton, {}, onPreview);
         if (form.color->text() != QStringLiteral("FF8000"))
             return complain("the code did not take the portal's colour");
     }

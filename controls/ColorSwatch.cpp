@@ -65,6 +65,14 @@ void ColorSwatch::setColor(ColorValue color)
     nameAfterColor();
 }
 
+void ColorSwatch::setColorAtOnce(ColorValue color)
+{
+    if (color == m_color)
+        return;
+    setColor(color);
+    repaint();
+}
+
 void ColorSwatch::setAccessibleCaption(const QString &caption)
 {
     m_caption = caption;

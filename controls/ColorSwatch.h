@@ -22,6 +22,8 @@ public:
     ColorValue color() const { return m_color; }
     // Repaints only when the colour really changes. A system colour shows resolved.
     void setColor(ColorValue color);
+    // The same, painting the new colour at once rather than with the window's next repaint.
+    void setColorAtOnce(ColorValue color);
     // The accessible name is this caption, a blank and the colour's code ("Образец цвета FF8000").
     void setAccessibleCaption(const QString &caption);
 

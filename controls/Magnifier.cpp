@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 Magnifier::Magnifier(QWidget *owner)
     : QWidget(owner,
@@ -29,11 +31,30 @@ void Magnifier::follow(QPointF pointer, PixelSource &screen)
         hide();
         return;
     }
-    m_pixels = screen.pixelsAround(pointer, Radius);
+    QImage pixels = screen.pixelsAround(pointer, Radius);
+    // The same pixels elsewhere: the window moves with what it shows.
+    const bool changed = m_shown.isNull() || pixels != m_pixels;
+    if (changed) {
+        m_pixels = std::move(pixels);
+        m_shown = enlarged(m_pixels);
+    }
     const int side = sideOn(holder->devicePixelRatio());
     setFixedSize(side, side);
     screen.showOwnWindow(*this, placeFor(pointer, holder->geometry(), side));
-    update();
+    if (changed)
+        update();
+}
+
+QList<ScreenRead> Magnifier::readsToFollow(QPointF pointer)
+{
+    if (compositorPlacesWindows())
+        return {};
+    const QScreen *holder = screenAtPointer(pointer);
+    if (!holder)
+        return {};
+    const int side = sideOn(holder->devicePixelRatio());
+    return { ScreenRead::pixelsAround(pointer, Radius),
+        ScreenRead::beneathOwnWindow(placeFor(pointer, holder->geometry(), side)) };
 }
 
 QRect Magnifier::placeFor(QPointF pointer, const QRect &screenGeometry, int side)
@@ -67,16 +88,41 @@ void Magnifier::paintEvent(QPaintEvent *)
     painter.scale(1 / ratio, 1 / ratio);
     const QRectF window(0, 0, width() * ratio, height() * ratio);
     // Where the ratio does not divide Side, a row and a column are left beyond the pixels.
-    if (m_pixels.isNull() || window.width() > Side || window.height() > Side)
+    if (m_shown.isNull() || window.width() > Side || window.height() > Side)
         painter.fillRect(window, Qt::black);
-    if (m_pixels.isNull())
-        return;
-    // Each pixel a square of its own colour: no smoothing.
-    painter.drawImage(QRect(0, 0, Side, Side), m_pixels);
-    const QRect centre(Radius * Zoom, Radius * Zoom, Zoom, Zoom);
-    const QColor outline = blackOrWhiteAgainst(m_pixels.pixelColor(Radius, Radius));
-    painter.fillRect(centre.left(), centre.top(), Zoom, 1, outline);
-    painter.fillRect(centre.left(), centre.bottom(), Zoom, 1, outline);
-    painter.fillRect(centre.left(), centre.top(), 1, Zoom, outline);
-    painter.fillRect(centre.right(), centre.top(), 1, Zoom, outline);
+    if (!m_shown.isNull())
+        painter.drawImage(QPoint(0, 0), m_shown);
+}
+
+QImage Magnifier::enlarged(const QImage &pixels)
+{
+    // Each pixel a square of its own colour, copied rather than scaled by the painter: a
+    // scaled draw of this many rows goes through Qt's thread pool.
+    const QSize size(2 * Radius + 1, 2 * Radius + 1);
+    QImage source = pixels.convertToFormat(QImage::Format_RGB32);
+    if (source.size() != size)
+        source = source.scaled(size);
+    QImage shown(Side, Side, QImage::Format_RGB32);
+    const auto rowBytes = size_t(Side) * sizeof(QRgb);
+    for (int row = 0; row <= 2 * Radius; ++row) {
+        const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(row));
+        auto *first = reinterpret_cast<QRgb *>(shown.scanLine(row * Zoom));
+        for (int column = 0; column <= 2 * Radius; ++column)
+            std::fill_n(first + column * Zoom, Zoom, from[column]);
+        for (int copy = 1; copy < Zoom; ++copy)
+            std::memcpy(shown.scanLine(row * Zoom + copy), first, rowBytes);
+    }
+    // The pixel under the pointer outlined inside its square, one physical pixel wide.
+    const QRgb outline = blackOrWhiteAgainst(source.pixelColor(Radius, Radius)).rgb();
+    const int edge = Radius * Zoom;
+    for (int row = edge; row < edge + Zoom; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(row)) + edge;
+        if (row == edge || row == edge + Zoom - 1) {
+            std::fill_n(line, Zoom, outline);
+        } else {
+            line[0] = outline;
+            line[Zoom - 1] = outline;
+        }
+    }
+    return shown;
 }

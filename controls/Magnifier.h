@@ -3,11 +3,10 @@
 #pragma once
 
 #include "controls/ModalCapture.h"
+#include "controls/PixelSource.h"
 
 #include <QImage>
 #include <QWidget>
-
-class PixelSource;
 
 // The physical pixels around the pointer, Radius on each side, each shown as Zoom by Zoom
 // physical pixels of the screen (Side in all), the one under the pointer outlined by one
@@ -30,6 +29,8 @@ public:
     // Beside `pointer` (device-independent), showing what `screen` reads around it; shown if
     // it was not, hidden while the pointer is on no screen.
     void follow(QPointF pointer, PixelSource &screen);
+    // The reads of the screen that follow() makes for `pointer`, in their order.
+    static QList<ScreenRead> readsToFollow(QPointF pointer);
     // What it shows: 2 * Radius + 1 pixels square.
     const QImage &pixels() const { return m_pixels; }
 
@@ -46,5 +47,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // `pixels` as the window shows them, Side physical pixels square.
+    static QImage enlarged(const QImage &pixels);
+
     QImage m_pixels;
+    QImage m_shown;
 };

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 
 #include <memory>
+
+class QWindow;
 
 // Works in physical pixels of the virtual desktop, as the platform itself counts them.
 class NativeScreen {
@@ -21,6 +24,19 @@ public:
     virtual QRect readableArea(const QRect &desktop) = 0;
     // `area` lies within readableArea(); null when the platform refuses it.
     virtual QImage read(const QRect &area) = 0;
+    // Each of `areas` as read() gives it, read in this order; a platform that can asks for
+    // all of them at once, which then costs about what one read does.
+    virtual QList<QImage> readTogether(const QList<QRect> &areas)
+    {
+        QList<QImage> images;
+        for (const QRect &area : areas)
+            images.push_back(read(area));
+        return images;
+    }
     // Moves the pointer by `step` physical pixels, as the mouse would.
     virtual void movePointer(QPoint step) = 0;
+    // The program has just moved or resized `window`, a window of its own that it places
+    // itself (the magnifier); a platform that tells Qt of every change on its own may leave
+    // out the news of this one, which Qt made itself.
+    virtual void placedOwnWindow(const QWindow &) { }
 };

@@ -95,6 +95,18 @@ QImage blackImage(QSize size)
     return image;
 }
 
+// `area` with `part`, read of what lies within `bounds`, and black beyond them; null when
+// nothing of it could be read.
+QImage extended(const QRect &area, const QRect &bounds, QImage part)
+{
+    const QRect within = area.intersected(bounds);
+    if (part.isNull() || within == area)
+        return part;
+    QImage whole = blackImage(area.size());
+    QPainter(&whole).drawImage(within.topLeft() - area.topLeft(), part);
+    return whole;
+}
+
 // `area` as `read` gives the part of it within `bounds`, black beyond them; null when nothing
 // of it can be read.
 QImage readWithin(
@@ -103,12 +115,7 @@ QImage readWithin(
     const QRect within = area.intersected(bounds);
     if (within.isEmpty())
         return {};
-    QImage part = read(within);
-    if (part.isNull() || within == area)
-        return part;
-    QImage whole = blackImage(area.size());
-    QPainter(&whole).drawImage(within.topLeft() - area.topLeft(), part);
-    return whole;
+    return extended(area, bounds, read(within));
 }
 
 } // namespace
@@ -122,8 +129,13 @@ QScreen *screenAtPointer(QPointF position)
 }
 
 ScreenPixels::ScreenPixels(QObject *parent)
+    : ScreenPixels(NativeScreen::open(), parent)
+{
+}
+
+ScreenPixels::ScreenPixels(std::unique_ptr<NativeScreen> native, QObject *parent)
     : QObject(parent)
-    , m_native(NativeScreen::open())
+    , m_native(std::move(native))
 {
     m_clock.start();
     qApp->installEventFilter(this);
@@ -146,6 +158,7 @@ bool ScreenPixels::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
         m_lastEventPosition = static_cast<QMouseEvent *>(event)->globalPosition();
+        m_readsAhead.clear();
         break;
     default:
         break;
@@ -155,6 +168,7 @@ bool ScreenPixels::eventFilter(QObject *watched, QEvent *event)
 
 QPointF ScreenPixels::cursorPosition()
 {
+    m_readsAhead.clear();
     const QPointF rounded = QCursor::pos();
     const QPointF difference = m_lastEventPosition - rounded;
     if (std::abs(difference.x()) <= 0.5 && std::abs(difference.y()) <= 0.5)
@@ -211,10 +225,69 @@ void ScreenPixels::showOwnWindow(QWidget &window, const QRect &geometry)
     m_ownWindow = &window;
     window.setGeometry(geometry);
     window.show();
+    if (m_native && window.windowHandle())
+        m_native->placedOwnWindow(*window.windowHandle());
+}
+
+QList<QRect> ScreenPixels::areasOf(const ScreenRead &read) const
+{
+    switch (read.kind) {
+    case ScreenRead::Kind::Pixel:
+        if (const std::optional<QPoint> physical = physicalPixelAt(read.position))
+            return { QRect(*physical, QSize(1, 1)) };
+        return {};
+    case ScreenRead::Kind::PixelsAround:
+        if (const std::optional<QPoint> physical = physicalPixelAt(read.position)) {
+            const int radius = read.radius;
+            return { QRect(
+                *physical - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)) };
+        }
+        return {};
+    case ScreenRead::Kind::BeneathOwnWindow:
+        if (const QScreen *screen = QGuiApplication::screenAt(read.geometry.center())) {
+            const QRegion parts = QRegion(physicalArea(read.geometry, *screen))
+                                      .subtracted(m_underlays.coveredArea());
+            return QList<QRect>(parts.begin(), parts.end());
+        }
+        return {};
+    }
+    return {};
+}
+
+void ScreenPixels::readAhead(const QList<ScreenRead> &reads)
+{
+    m_readsAhead.clear();
+    if (!m_native)
+        return;
+    const QRect readable = m_native->readableArea(physicalDesktop());
+    if (readable.isEmpty())
+        return;
+    QList<QRect> areas;
+    QList<QRect> asked;
+    for (const ScreenRead &read : reads) {
+        for (const QRect &area : areasOf(read)) {
+            areas.push_back(area);
+            const QRect within = area.intersected(readable);
+            if (!within.isEmpty())
+                asked.push_back(within);
+        }
+    }
+    const QList<QImage> images = m_native->readTogether(asked);
+    qsizetype next = 0;
+    for (const QRect &area : std::as_const(areas)) {
+        const QRect within = area.intersected(readable);
+        m_readsAhead.push_back(
+            { area, within.isEmpty() ? QImage() : extended(area, readable, images.value(next++)) });
+    }
 }
 
 QImage ScreenPixels::readScreen(const QRect &area)
 {
+    if (!m_readsAhead.isEmpty()) {
+        if (m_readsAhead.constFirst().area == area)
+            return m_readsAhead.takeFirst().image;
+        m_readsAhead.clear();
+    }
     if (m_native) {
         const QRect readable = m_native->readableArea(physicalDesktop());
         if (!readable.isEmpty()) {

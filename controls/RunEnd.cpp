@@ -2,14 +2,21 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-std::atomic<ExitHook *> exitHook = nullptr;
-std::thread::id exitHookThread;
+// Of the one hook: what has become of its action, and who waits for it.
+enum class Stage { Waiting, Asked, Running, Done };
+std::mutex hookMutex;
+std::condition_variable hookChanged;
+ExitHook *activeHook = nullptr;
+std::thread::id hookThread;
+Stage stage = Stage::Done;
+int waiters = 0;
 
 } // namespace
 
@@ -30,20 +37,74 @@ ExitHook::ExitHook(std::function<void()> action)
     static const bool registered = std::atexit(&ExitHook::atExit) == 0;
     if (!registered)
         qFatal("Cannot register the exit hook");
-    exitHookThread = std::this_thread::get_id();
-    exitHook = this;
+    {
+        const std::lock_guard lock(hookMutex);
+        activeHook = this;
+        hookThread = std::this_thread::get_id();
+        stage = Stage::Waiting;
+    }
+    watchDisplay(true);
 }
 
 ExitHook::~ExitHook()
 {
-    exitHook = nullptr;
+    watchDisplay(false);
+    std::unique_lock lock(hookMutex);
+    activeHook = nullptr;
+    stage = Stage::Done;
+    hookChanged.notify_all();
+    // A thread that came to wait leaves before the state it waits on can go.
+    hookChanged.wait(lock, [] { return waiters == 0; });
 }
 
 void ExitHook::atExit()
 {
-    ExitHook *hook = exitHook.load();
-    if (!hook || std::this_thread::get_id() != exitHookThread)
+    if (std::this_thread::get_id() != hookThread)
         return;
-    exitHook = nullptr;
-    hook->m_action();
+    ExitHook *hook = nullptr;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = activeHook;
+    }
+    if (hook)
+        hook->runOnce();
+}
+
+void ExitHook::displayGone()
+{
+    std::unique_lock lock(hookMutex);
+    ExitHook *hook = activeHook;
+    if (!hook || stage == Stage::Done)
+        return;
+    if (std::this_thread::get_id() == hookThread) {
+        lock.unlock();
+        hook->runOnce();
+        return;
+    }
+    if (stage == Stage::Waiting) {
+        stage = Stage::Asked;
+        QMetaObject::invokeMethod(
+            &hook->m_context, [hook] { hook->runOnce(); }, Qt::QueuedConnection);
+    }
+    // However long the action takes: the process ends as soon as this returns.
+    ++waiters;
+    hookChanged.wait(lock, [] { return stage == Stage::Done; });
+    --waiters;
+    hookChanged.notify_all();
+}
+
+void ExitHook::runOnce()
+{
+    {
+        const std::lock_guard lock(hookMutex);
+        if (stage == Stage::Running || stage == Stage::Done)
+            return;
+        stage = Stage::Running;
+    }
+    m_action();
+    {
+        const std::lock_guard lock(hookMutex);
+        stage = Stage::Done;
+    }
+    hookChanged.notify_all();
 }

@@ -28,12 +28,16 @@ private:
     std::unique_ptr<Catcher> m_catcher;
 };
 
-// Runs `action` when the process is ended by exit() while the hook lives, as Qt's xcb plugin
-// does from the GUI thread when the X connection breaks ("The X11 connection broke"): every
-// object of main() is still alive then, but the display is gone, so `action` must not touch
-// any window. It runs only on the thread that made the hook. A normal return from main()
-// destroys the hook first, so `action` never runs then. One at a time. Qt's wayland plugin
-// ends the process with _exit() when the compositor goes, so nothing runs in that case.
+// Runs `action` when the run ends because its display went away, while every object of
+// main() is still alive but the display is gone, so `action` must not touch any window:
+// - when the process is ended by exit(), as Qt's xcb plugin does from the GUI thread when the
+//   X connection breaks ("The X11 connection broke");
+// - before Qt's wayland plugin ends it with _exit(), which runs no exit handler, when the
+//   compositor goes ("The Wayland connection broke"): the thread that found out, often not
+//   the GUI thread, waits until `action` has run on the GUI thread.
+// `action` runs once, on the thread that made the hook, between its events like any handler.
+// A normal return from main() destroys the hook first, so `action` never runs then. One at a
+// time.
 class ExitHook {
 public:
     explicit ExitHook(std::function<void()> action);
@@ -42,7 +46,15 @@ public:
     ExitHook &operator=(const ExitHook &) = delete;
 
 private:
+    // The platform's part: from now on, or no longer, calls displayGone() where the display's
+    // end does not run exit().
+    static void watchDisplay(bool watch);
     static void atExit();
+    // From any thread: has `action` run on the hook's thread, and returns once it has.
+    static void displayGone();
+    // On the hook's thread: runs `action` unless it has run or is running.
+    void runOnce();
 
     std::function<void()> m_action;
+    QObject m_context; // of the hook's thread, for the request to run `action` there
 };

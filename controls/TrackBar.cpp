@@ -1,8 +1,12 @@
 #include "controls/TrackBar.h"
 
+#include "controls/PaintCopy.h"
+
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 
 TrackBar::TrackBar(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
@@ -84,4 +88,50 @@ void TrackBar::mouseReleaseEvent(QMouseEvent *event)
     // Releasing the thumb ends the drag, which notifies once more.
     if (dragging && m_userActions == actions)
         Q_EMIT changed();
+}
+
+void TrackBar::paintEvent(QPaintEvent *event)
+{
+    if (tickPosition() == NoTicks || !copiesMatch(*style()) || !paintsAtWholeDevicePixels(*this)) {
+        QSlider::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // In the style's own order: the groove, the tick marks, the handle over them.
+    option.subControls = QStyle::SC_SliderGroove;
+    painter.drawComplexControl(QStyle::CC_Slider, option);
+    painter.drawImage(QPoint(0, 0), tickMarks(option, devicePixelRatioF()));
+    option.subControls = QStyle::SC_SliderHandle;
+    painter.drawComplexControl(QStyle::CC_Slider, option);
+}
+
+const QImage &TrackBar::tickMarks(const QStyleOptionSlider &option, qreal ratio)
+{
+    TickLook look { option, style(), ratio };
+    look.option.subControls = QStyle::SC_SliderTickmarks;
+    if (!m_ticks.isNull() && sameTicks(look, m_ticksLook))
+        return m_ticks;
+    m_ticks = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_ticks.setDevicePixelRatio(ratio);
+    m_ticks.fill(Qt::transparent);
+    QStylePainter painter(&m_ticks, this);
+    painter.drawComplexControl(QStyle::CC_Slider, look.option);
+    m_ticksLook = look;
+    return m_ticks;
+}
+
+bool TrackBar::sameTicks(const TickLook &one, const TickLook &other)
+{
+    // Everything the tick marks are drawn from; not the position, which moves only the handle.
+    const QStyleOptionSlider &a = one.option;
+    const QStyleOptionSlider &b = other.option;
+    return one.style == other.style && one.ratio == other.ratio && a.rect == b.rect
+        && a.state == b.state && a.direction == b.direction
+        && a.palette.cacheKey() == b.palette.cacheKey() && a.orientation == b.orientation
+        && a.minimum == b.minimum && a.maximum == b.maximum && a.tickPosition == b.tickPosition
+        && a.tickInterval == b.tickInterval && a.upsideDown == b.upsideDown
+        && a.singleStep == b.singleStep && a.pageStep == b.pageStep
+        && a.subControls == b.subControls && a.activeSubControls == b.activeSubControls;
 }

@@ -3,12 +3,17 @@
 
 #include "controls/ModalCapture.h"
 
+#include <QImage>
 #include <QSlider>
+#include <QStyleOptionSlider>
 
 // changed() comes once for each user action (track click, arrow and page keys, wheel, each
 // move of a dragged thumb and the end of the drag) even when the position stays, and once
 // for each setPosition() that moves the slider. QSlider's valueChanged alone misses the
 // unchanged user steps, and QSlider reports no action for a drag that stays in place.
+// It looks like QSlider; the tick marks, the same at every position, are drawn once and
+// copied after, until what they are drawn from changes (in a style whose looks can be copied,
+// copiesMatch).
 class TrackBar : public QSlider, public ModalInterruptible {
     Q_OBJECT
 public:
@@ -30,6 +35,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void onUserAction();
@@ -39,4 +45,15 @@ private:
     int m_userActions = 0;
     // A modal window appeared since the current press began.
     bool m_interrupted = false;
+
+    // The tick marks as the style draws them from `option`, at `ratio`.
+    const QImage &tickMarks(const QStyleOptionSlider &option, qreal ratio);
+    struct TickLook {
+        QStyleOptionSlider option;
+        const QStyle *style = nullptr;
+        qreal ratio = 0;
+    };
+    static bool sameTicks(const TickLook &one, const TickLook &other);
+    QImage m_ticks;
+    TickLook m_ticksLook;
 };

@@ -4,6 +4,7 @@
 #include "codes/IntegerText.h"
 #include "codes/unitColor2Hex.h"
 #include "codes/unitHEX2Color.h"
+#include "controls/CachedGroupBox.h"
 #include "controls/Clipboard.h"
 #include "controls/ColorDialog.h"
 #include "controls/ColorSwatch.h"
@@ -13,6 +14,7 @@
 #include "controls/Hint.h"
 #include "controls/KeyPreview.h"
 #include "controls/LimitedEdit.h"
+#include "controls/LineEditPanelCopy.h"
 #include "controls/Magnifier.h"
 #include "controls/MenuShortcuts.h"
 #include "controls/ModalCapture.h"
@@ -96,6 +98,8 @@ LimitedEdit *makeEdit(QWidget *parent, const char *name, const QRect &geometry, 
     edit->setFont(font);
     edit->setText(text);
     edit->setAccessibleName(accessibleName);
+    // A pick changes the text at every move; the frame stays.
+    LineEditPanelCopy::keepFor(*edit);
     return edit;
 }
 
@@ -203,7 +207,7 @@ void TForm1::createControls()
     Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->setAccessibleCaption(QStringLiteral("Образец цвета"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Составляющие цвета"), client);
+    GroupBox1 = new CachedGroupBox(QStringLiteral("Составляющие цвета"), client);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 80, 233, 153);
     setReadableTextColor(GroupBox1, QPalette::WindowText, Qt::black);
@@ -429,7 +433,10 @@ void TForm1::Memo1MouseMove(Qt::KeyboardModifiers, int, int)
     if (QWidget::mouseGrabber() != Memo1)
         return;
     const QPointF cursor = m_pixels->cursorPosition();
-    Memo1->setColor(m_pixels->pixel(cursor));
+    // The preview reaches the screen first; the screen draws it while the step's other reads
+    // wait for their answers.
+    Memo1->setColorAtOnce(m_pixels->pixel(cursor));
+    m_pixels->readAhead(QList { ScreenRead::pixel(cursor) } + Magnifier::readsToFollow(cursor));
     color->setText(codeOf(m_pixels->pixel(cursor)));
     magnifier().follow(cursor, *m_pixels);
 }

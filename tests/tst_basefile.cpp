@@ -9,6 +9,7 @@
 #include "tests/support/FileLayerDoubles.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +30,8 @@ using namespace Qt::StringLiterals;
 using Call = FaultyFiles::Call;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString Path = u"/base/base.txt"_s;
 const QString SaveAndPause = u"--save-and-pause"_s;
@@ -729,7 +734,9 @@ int saveAndPause(const QString &path, const QString &pause)
         QString m_at;
     };
 
+    // As a real save: with the lock held.
     Pausing files(pause);
+    const std::unique_ptr<SaveLock> lock = files.lockSaving(path);
     saveBase(listOf(manyEntries()), path, files);
     return 1; // never reached: the step always comes
 }

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -276,8 +277,11 @@ void tst_BaseFileWin::saveWaitsForAnotherCopysSave()
     QVERIFY2(ended, "the lock was had while the other copy held it");
 }
 
+// A copy that holds the lock far longer than a save of the file could take is given up on:
+// the wait ends with the code of a lock held elsewhere, and the file stays the holder's.
 void tst_BaseFileWin::lockHeldTooLongIsGivenUp()
 {
+    using namespace std::chrono_literals;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"base.txt"_s);
@@ -285,11 +289,10 @@ void tst_BaseFileWin::lockHeldTooLongIsGivenUp()
     Saver saver(path, u"locked"_s);
     QVERIFY(saver.paused());
 
-    QVERIFY(!diskFiles().lockSaving(path));
+    const std::unique_ptr<FileLayer> impatient = diskFiles({ 100ms, 0ms });
+    QCOMPARE(failureOf([&] { (void)impatient->lockSaving(path); }), HeldSaveLock::message());
     QVERIFY(saver.running());
-    // The save goes on without the lock.
-    saveBase(listOf({ "FF0000" }), path, diskFiles());
-    QCOMPARE(readAll(path), QByteArray("FF0000\r\n"));
+    QCOMPARE(readAll(path), QByteArray("OLD\r\n"));
 }
 
 // A save's file is hidden while it is written; the base file keeps what the user set.

@@ -40,6 +40,10 @@ private Q_SLOTS:
     void deleteBaseRow_data();
     void deleteBaseRow();
     void deleteKeepsTitleRow();
+    void changesNameTheLoadedEntries_data();
+    void changesNameTheLoadedEntries();
+    void editEntries_data();
+    void editEntries();
 };
 
 void tst_BaseList::listAsCreated()
@@ -175,6 +179,87 @@ void tst_BaseList::deleteKeepsTitleRow()
     QCOMPARE(cellOf(list, 1, 0), titleBytes(u"Код"));
     QCOMPARE(cellOf(list, 0, 0), titleBytes(u"Цвет"));
     QCOMPARE(entriesOf(list), Entries({ "A", "B" }));
+}
+
+void tst_BaseList::changesNameTheLoadedEntries_data()
+{
+    QTest::addColumn<QStringList>("changes"); // "+TEXT" adds, "-N" deletes entry row N
+    QTest::addColumn<QList<int>>("deleted");  // indices among the loaded A, B, C, D
+    QTest::addColumn<int>("added");
+
+    QTest::newRow("none") << QStringList() << QList<int>() << 0;
+    QTest::newRow("a loaded entry") << QStringList({ u"-2"_s }) << QList<int>({ 1 }) << 0;
+    QTest::newRow("rows move up after a deletion")
+        << QStringList({ u"-2"_s, u"-2"_s, u"-1"_s }) << QList<int>({ 0, 1, 2 }) << 0;
+    QTest::newRow("later first") << QStringList({ u"-4"_s, u"-1"_s }) << QList<int>({ 0, 3 }) << 0;
+    QTest::newRow("additions are the last entries")
+        << QStringList({ u"+X"_s, u"-1"_s, u"+Y"_s }) << QList<int>({ 0 }) << 2;
+    QTest::newRow("an addition deleted again")
+        << QStringList({ u"+X"_s, u"+Y"_s, u"-5"_s }) << QList<int>() << 1;
+    QTest::newRow("a row past the end: the last, an addition")
+        << QStringList({ u"+X"_s, u"-9"_s }) << QList<int>() << 0;
+    QTest::newRow("a row past the end: the last, loaded")
+        << QStringList({ u"-9"_s }) << QList<int>({ 3 }) << 0;
+}
+
+void tst_BaseList::changesNameTheLoadedEntries()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QList<int>, deleted);
+    BaseList list = listOf({ "A", "B", "C", "D" });
+    for (const QString &change : changes) {
+        if (change.startsWith(u'+'))
+            list.addCurrent(change.mid(1));
+        else
+            list.DeleteBaseRow(change.mid(1).toInt());
+    }
+    QList<int> indices;
+    for (const BaseChanges::Deleted &gone : list.changes().deleted()) {
+        indices.append(gone.loaded);
+        QCOMPARE(gone.text, QByteArray(1, char('A' + gone.loaded)));
+    }
+    QCOMPARE(indices, deleted);
+    QTEST(list.changes().addedEntries(), "added");
+    list.forgetChanges();
+    QVERIFY(list.changes().isEmpty());
+}
+
+void tst_BaseList::editEntries_data()
+{
+    QTest::addColumn<QList<int>>("dropped");
+    QTest::addColumn<QList<int>>("before"); // the row each insertion goes before
+    QTest::addColumn<Entries>("after");
+
+    // On the list A, B, C, D; insertions are X1, X2, ... in order.
+    QTest::newRow("nothing") << QList<int>() << QList<int>() << Entries({ "A", "B", "C", "D" });
+    QTest::newRow("drop") << QList<int>({ 1, 3 }) << QList<int>() << Entries({ "B", "D" });
+    QTest::newRow("insert") << QList<int>() << QList<int>({ 1, 3, 5 })
+                            << Entries({ "X1", "A", "B", "X2", "C", "D", "X3" });
+    QTest::newRow("two before one row")
+        << QList<int>() << QList<int>({ 2, 2 }) << Entries({ "A", "X1", "X2", "B", "C", "D" });
+    QTest::newRow("into a dropped row's place")
+        << QList<int>({ 2 }) << QList<int>({ 2 }) << Entries({ "A", "X1", "C", "D" });
+    QTest::newRow("all dropped, some put in")
+        << QList<int>({ 1, 2, 3, 4 }) << QList<int>({ 3, 5 }) << Entries({ "X1", "X2" });
+}
+
+void tst_BaseList::editEntries()
+{
+    QFETCH(QList<int>, dropped);
+    QFETCH(QList<int>, before);
+    BaseList list = listOf({ "A", "B", "C", "D" });
+    std::vector<QByteArray> texts;
+    for (int i = 0; i < before.size(); ++i)
+        texts.push_back("X" + QByteArray::number(i + 1));
+    std::vector<BaseList::Insertion> inserted;
+    for (int i = 0; i < before.size(); ++i)
+        inserted.push_back({ before[i], texts[std::size_t(i)] });
+    list.setCurrentRow(4);
+    list.editEntries(std::vector<int>(dropped.begin(), dropped.end()), inserted);
+    QTEST(entriesOf(list), "after");
+    QCOMPARE(list.currentRow(), std::min(4, list.RowCount() - 1));
+    QVERIFY(list.titleRowFixed());
+    QVERIFY(list.changes().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(tst_BaseList)

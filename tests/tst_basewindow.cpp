@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void closingMergesWithAChangedFile();
     void saveButtonShowsTheMergedList();
     void endOfRunSavesAsClosingWithoutABox();
+    void saveThatGivesUpOnTheLockSaysSo_data();
+    void saveThatGivesUpOnTheLockSaysSo();
     void pastedControlsNeverReachTheFile();
     void addingAndLoadingTellTheGrid();
     void runEndsWithTheBaseWindowShown();
@@ -464,6 +467,56 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(windows.form1.isVisible());
+}
+
+void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo_data()
+{
+    QTest::addColumn<QString>("save");
+    QTest::newRow("Сохранить") << "button";
+    QTest::newRow("closing") << "closing";
+    QTest::newRow("end of run") << "end";
+}
+
+// Another copy holds the lock longer than any save could take: the save gives up, says so
+// where the save was asked for, and writes nothing; the run's changes wait for the next save.
+void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo()
+{
+    QFETCH(QString, save);
+    writeBase("FF0000\r\n");
+    Windows windows;
+    const std::unique_ptr<FileLayer> impatient
+        = diskFiles({ std::chrono::milliseconds(100), std::chrono::milliseconds(0) });
+    windows.form2.colorBase().setFiles(*impatient);
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    HeldSaveLock other(basePath());
+    QVERIFY(other.held());
+
+    ModalAnswerer answerer;
+    if (save == u"button") {
+        windows.viewBase([&] {
+            windows.form2.Button2()->click();
+            QVERIFY(windows.form2.isVisible());
+            windows.form2.Button1()->click();
+        });
+        QCOMPARE(answerer.texts(), QStringList({ HeldSaveLock::message() + u"."_s }));
+    } else if (save == u"closing") {
+        QVERIFY(!windows.form1.close());
+        QVERIFY(windows.form1.isVisible());
+        QCOMPARE(answerer.texts(), QStringList({ HeldSaveLock::message() + u"."_s }));
+    } else {
+        StandardErrorCapture standardError;
+        windows.form2.saveAtEnd();
+        QCOMPARE(
+            standardError.text(), (u"Tintora: "_s + HeldSaveLock::message() + u".\n"_s).toUtf8());
+        QVERIFY(answerer.texts().isEmpty());
+    }
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+
+    other.release();
+    QVERIFY(windows.form1.close());
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
 }
 
 void tst_BaseWindow::pastedControlsNeverReachTheFile()

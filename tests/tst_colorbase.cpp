@@ -2,14 +2,19 @@
 // and how this run's changes merge into a file that another copy has changed.
 #include "base/BaseFile.h"
 #include "base/BaseList.h"
+#include "base/BaseMerge.h"
 #include "base/ColorBase.h"
 #include "tests/support/BaseEntries.h"
 #include "tests/support/DiskTools.h"
 #include "tests/support/FileLayerDoubles.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -35,6 +40,27 @@ void perform(BaseList &list, const QStringList &changes)
     }
 }
 
+// What a save writes when it merges `list` with a file of the entries `file`, in the order
+// of a save's two passes; the list is then the merged list.
+Entries mergedInto(BaseList &list, const Entries &file)
+{
+    BaseMerge merge(list);
+    for (const QByteArray &entry : file)
+        merge.see(entry);
+    merge.align();
+    Entries written;
+    for (const QByteArray &entry : file) {
+        if (merge.keep(entry))
+            written.append(entry);
+    }
+    if (merge.addOurs()) {
+        for (int row = merge.firstAdded(); row < list.RowCount(); ++row)
+            written.append(list.cellText(1, row).toByteArray());
+    }
+    merge.applyTo(list);
+    return written;
+}
+
 // One copy of the program: its list and what it knows of the file.
 struct Copy {
     BaseList list;
@@ -57,6 +83,10 @@ private Q_SLOTS:
     void merge_data();
     void merge();
     void mergeOfAnUnchangedFileIsTheRunsList();
+    void mergeKeepsBothSidesChanges_data();
+    void mergeKeepsBothSidesChanges();
+    void mergeOfEqualEntriesLosesNoneNobodyDeleted();
+    void mergeOfARewrittenFileKeepsItsEntries();
 
     void saveRules_data();
     void saveRules();
@@ -104,9 +134,9 @@ void tst_ColorBase::merge_data()
     QTest::newRow("added and deleted again, nothing like it in the file")
         << Entries({ "A" }) << QStringList({ u"+X"_s, u"-2"_s }) << Entries({ "A", "B" })
         << Entries({ "A", "B" });
-    QTest::newRow("equal texts are told apart by their rank only")
+    QTest::newRow("added and deleted again: an equal entry there stays where it is")
         << Entries({ "A" }) << QStringList({ u"+X"_s, u"-2"_s }) << Entries({ "X", "A" })
-        << Entries({ "A", "X" });
+        << Entries({ "X", "A" });
     QTest::newRow("deleted, then added again: moves to the end")
         << Entries({ "X", "A" }) << QStringList({ u"-1"_s, u"+X"_s }) << Entries({ "X", "A", "B" })
         << Entries({ "A", "B", "X" });
@@ -122,6 +152,29 @@ void tst_ColorBase::merge_data()
     QTest::newRow("no change here: the file as it is")
         << Entries({ "A" }) << QStringList() << Entries({ "B", "", "C" })
         << Entries({ "B", "", "C" });
+    QTest::newRow("both deleted the first of two equal entries: once")
+        << Entries({ "FF0000", "00FF00", "FF0000" }) << QStringList({ u"-1"_s })
+        << Entries({ "00FF00", "FF0000" }) << Entries({ "00FF00", "FF0000" });
+    QTest::newRow("both deleted the second of two equal entries: once")
+        << Entries({ "X", "A", "X" }) << QStringList({ u"-3"_s }) << Entries({ "X", "A" })
+        << Entries({ "X", "A" });
+    QTest::newRow("each deleted another of two equal entries: both go")
+        << Entries({ "X", "A", "X" }) << QStringList({ u"-3"_s }) << Entries({ "A", "X" })
+        << Entries({ "A" });
+    QTest::newRow("both added the same entries: once")
+        << Entries({ "A" }) << QStringList({ u"+B"_s, u"+C"_s }) << Entries({ "A", "B", "C" })
+        << Entries({ "A", "B", "C" });
+    QTest::newRow("both added, the same entry among others: both")
+        << Entries({ "A" }) << QStringList({ u"+B"_s }) << Entries({ "A", "X", "B" })
+        << Entries({ "A", "X", "B", "B" });
+    QTest::newRow("added in the middle there")
+        << Entries({ "A", "B" }) << QStringList({ u"+C"_s, u"-2"_s }) << Entries({ "A", "X", "B" })
+        << Entries({ "A", "X", "C" });
+    QTest::newRow("changed there, deleted here: the changed entry stays") << Entries(
+        { "A", "B" }) << QStringList({ u"-1"_s }) << Entries({ "Z", "B" }) << Entries({ "Z", "B" });
+    QTest::newRow("moved there, deleted here: the moved entry stays")
+        << Entries({ "A", "B", "C" }) << QStringList({ u"-1"_s }) << Entries({ "B", "C", "A" })
+        << Entries({ "B", "C", "A" });
     QTest::newRow("empty entries are entries")
         << Entries({ "", "A", "" }) << QStringList({ u"-3"_s, u"+"_s }) << Entries({ "", "A", "" })
         << Entries({ "", "A", "" });
@@ -132,9 +185,12 @@ void tst_ColorBase::merge()
     QFETCH(Entries, start);
     QFETCH(QStringList, changes);
     QFETCH(Entries, file);
+    QFETCH(Entries, merged);
     BaseList list = listOf(start);
     perform(list, changes);
-    QTEST(entriesOf(list.changes().appliedTo(listOf(file))), "merged");
+    QCOMPARE(mergedInto(list, file), merged);
+    // The list takes the merge in place: it is what the save wrote.
+    QCOMPARE(entriesOf(list), merged);
 }
 
 void tst_ColorBase::mergeOfAnUnchangedFileIsTheRunsList()
@@ -142,7 +198,150 @@ void tst_ColorBase::mergeOfAnUnchangedFileIsTheRunsList()
     const Entries start = { "X", "A", "X", "B", "X", "A" };
     BaseList list = listOf(start);
     perform(list, { u"-3"_s, u"+X"_s, u"+A"_s, u"-1"_s, u"-6"_s, u"+C"_s, u"-2"_s });
-    QCOMPARE(entriesOf(list.changes().appliedTo(listOf(start))), entriesOf(list));
+    const Entries runs = entriesOf(list);
+    QCOMPARE(mergedInto(list, start), runs);
+    QCOMPARE(entriesOf(list), runs);
+}
+
+void tst_ColorBase::mergeKeepsBothSidesChanges_data()
+{
+    QTest::addColumn<int>("loaded");  // at most, entries the run loaded
+    QTest::addColumn<int>("changes"); // at most, on either side
+    QTest::addColumn<int>("rounds");
+
+    QTest::newRow("small bases, many rounds") << 40 << 12 << 400;
+    QTest::newRow("a base of 200,000, scattered changes") << 200'000 << 120 << 3;
+}
+
+// Distinct entries, so that which one each side deleted is plain: this run deletes and adds,
+// the other side deletes and adds anywhere. The merge is the other side's entries without the
+// ones this run deleted, then this run's additions.
+void tst_ColorBase::mergeKeepsBothSidesChanges()
+{
+    QFETCH(int, loaded);
+    QFETCH(int, changes);
+    QFETCH(int, rounds);
+    QRandomGenerator random(18);
+    for (int round = 0; round < rounds; ++round) {
+        Entries start;
+        const int size = int(random.bounded(loaded + 1));
+        for (int i = 0; i < size; ++i)
+            start.append("L" + QByteArray::number(i));
+        BaseList list = listOf(start);
+        QSet<QByteArray> deletedHere;
+        Entries addedHere;
+        for (int change = int(random.bounded(changes + 1)); change > 0; --change) {
+            if (list.RowCount() > 1 && random.bounded(2) == 0) {
+                const int row = 1 + int(random.bounded(list.RowCount() - 1));
+                const QByteArray text = list.cellText(1, row).toByteArray();
+                if (text.startsWith('L'))
+                    deletedHere.insert(text);
+                else
+                    addedHere.removeOne(text);
+                list.DeleteBaseRow(row);
+            } else {
+                addedHere.append("O" + QByteArray::number(change));
+                list.addCurrent(QString::fromLatin1(addedHere.constLast()));
+            }
+        }
+        Entries file = start;
+        for (int change = int(random.bounded(changes + 1)); change > 0; --change) {
+            if (!file.isEmpty() && random.bounded(2) == 0)
+                file.removeAt(random.bounded(file.size()));
+            else
+                file.insert(random.bounded(file.size() + 1), "T" + QByteArray::number(change));
+        }
+
+        Entries expected;
+        for (const QByteArray &entry : file) {
+            if (!deletedHere.contains(entry))
+                expected.append(entry);
+        }
+        expected += addedHere;
+        const Entries written = mergedInto(list, file);
+        if (written != expected)
+            QFAIL(qPrintable(u"round %1 of %2 entries"_s.arg(round).arg(size)));
+        QCOMPARE(entriesOf(list), expected);
+    }
+}
+
+// Of equal entries, which one either side deleted cannot always be told; still no entry of
+// the file goes but for a deletion of this run's, and a file nobody else changed gives the
+// run's own list.
+void tst_ColorBase::mergeOfEqualEntriesLosesNoneNobodyDeleted()
+{
+    QRandomGenerator random(7);
+    const QByteArray texts[] = { "A", "B", "C" };
+    const auto countOf = [](const Entries &entries, const QByteArray &text) {
+        return qsizetype(std::count(entries.begin(), entries.end(), text));
+    };
+    for (int round = 0; round < 1000; ++round) {
+        Entries start;
+        for (int i = int(random.bounded(12)); i > 0; --i)
+            start.append(texts[random.bounded(3)]);
+        BaseList list = listOf(start);
+        QHash<QByteArray, int> deletedHere;
+        Entries addedHere;
+        for (int change = int(random.bounded(6)); change > 0; --change) {
+            if (list.RowCount() > 1 && random.bounded(3) != 0) {
+                const int row = 1 + int(random.bounded(list.RowCount() - 1));
+                if (row <= list.RowCount() - 1 - list.changes().addedEntries())
+                    ++deletedHere[list.cellText(1, row).toByteArray()];
+                else
+                    addedHere.removeAt(row - (list.RowCount() - addedHere.size()));
+                list.DeleteBaseRow(row);
+            } else {
+                addedHere.append(texts[random.bounded(3)]);
+                list.addCurrent(QString::fromLatin1(addedHere.constLast()));
+            }
+        }
+        const bool untouched = random.bounded(4) == 0;
+        Entries file = start;
+        if (!untouched) {
+            for (int change = int(random.bounded(6)); change > 0; --change) {
+                if (!file.isEmpty() && random.bounded(2) == 0)
+                    file.removeAt(random.bounded(file.size()));
+                else
+                    file.insert(random.bounded(file.size() + 1), texts[random.bounded(3)]);
+            }
+        }
+
+        const Entries runs = entriesOf(list);
+        const Entries merged = mergedInto(list, file);
+        if (untouched)
+            QCOMPARE(merged, runs);
+        // The file's entries, less at most this run's deletions, and this run's additions.
+        for (const QByteArray &text : texts) {
+            QVERIFY(countOf(merged, text) >= countOf(file, text) - deletedHere.value(text));
+            QVERIFY(countOf(merged, text) <= countOf(file, text) + countOf(addedHere, text));
+        }
+    }
+}
+
+// A file turned upside down lines up with hardly anything the run loaded; the merge still
+// ends soon and keeps every entry of the file that this run did not delete.
+void tst_ColorBase::mergeOfARewrittenFileKeepsItsEntries()
+{
+    Entries start;
+    for (int i = 0; i < 20'000; ++i)
+        start.append("L" + QByteArray::number(i));
+    BaseList list = listOf(start);
+    QSet<QByteArray> deletedHere;
+    for (int row = 1; row < list.RowCount(); row += 997) {
+        deletedHere.insert(list.cellText(1, row).toByteArray());
+        list.DeleteBaseRow(row);
+    }
+    list.addCurrent(u"OURS"_s);
+    Entries file = start;
+    std::reverse(file.begin(), file.end());
+
+    const Entries merged = mergedInto(list, file);
+    QCOMPARE(merged.constLast(), QByteArray("OURS"));
+    QSet<QByteArray> present(merged.begin(), merged.end());
+    for (const QByteArray &entry : file)
+        QVERIFY(present.contains(entry) || deletedHere.contains(entry));
+    present.subtract(QSet<QByteArray>(file.begin(), file.end()));
+    QCOMPARE(present, QSet<QByteArray>({ "OURS" }));
 }
 
 void tst_ColorBase::saveRules_data()

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void rightDragSamplesEveryMove_data();
     void rightDragSamplesEveryMove();
     void sampleReadsCursorOnceAndPixelTwice();
+    void sampleAnnouncesTheReadsItMakes_data();
+    void sampleAnnouncesTheReadsItMakes();
     void moveWithoutRightPressChangesNothing();
     void releaseEndsSamplingAndLastColorStays();
     void otherButtonsNeitherStartNorEndSampling_data();
@@ -238,6 +240,37 @@ void tst_Picking::sampleReadsCursorOnceAndPixelTwice()
     QCOMPARE(pixels->pixelReads, QList<QPointF>({ pixels->cursor, pixels->cursor }));
     releaseRight(QPoint(40, 5));
     QCOMPARE(form->color->text(), QStringLiteral("090807"));
+}
+
+void tst_Picking::sampleAnnouncesTheReadsItMakes_data()
+{
+    QTest::addColumn<QPointF>("cursor");
+    QTest::addColumn<int>("magnifierReads");
+    QTest::newRow("on the screen") << QPointF(100.5, 60.25) << 2;
+    QTest::newRow("off every screen") << QPointF(1500.5, -20.25) << 0;
+}
+
+void tst_Picking::sampleAnnouncesTheReadsItMakes()
+{
+    QFETCH(QPointF, cursor);
+    QFETCH(int, magnifierReads);
+
+    pixels->cursor = cursor;
+    pressRight();
+    pixels->reads.clear();
+    pixels->readsAhead.clear();
+    pixels->readsBeforeAhead.clear();
+    moveTo(QPoint(40, 5));
+    // After the preview's read, the rest of the move announced: the code's read, then the
+    // magnifier's, and these are the reads that follow, in that order.
+    QCOMPARE(pixels->readsAhead.size(), 1);
+    QCOMPARE(pixels->readsBeforeAhead, QList<qsizetype> { 1 });
+    const QList<ScreenRead> announced = pixels->readsAhead.constFirst();
+    QCOMPARE(announced.size(), 1 + magnifierReads);
+    QVERIFY(announced.constFirst() == ScreenRead::pixel(cursor));
+    QVERIFY(pixels->readsAfterLatestAnnouncement() == announced);
+    QCOMPARE(pixels->reads.size(), 1 + announced.size());
+    releaseRight(QPoint(40, 5));
 }
 
 void tst_Picking::moveWithoutRightPressChangesNothing()

@@ -8,6 +8,7 @@
 #include "controls/ColorSwatch.h"
 #include "controls/LimitedEdit.h"
 #include "controls/QtStartup.h"
+#include "controls/RunEnd.h"
 #include "controls/Session.h"
 #include "editor/Unit1.h"
 #include "tests/support/BaseEntries.h"
@@ -17,7 +18,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,17 +29,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <csignal>
+#include <iostream>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int Patience = 20000; // ms; the sanitizer build starts slowly
+const QString AddThenWait = u"--add-then-wait"_s;
+const QByteArray LastWords = "The Wayland connection broke. Did the Wayland compositor die?";
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
@@ -51,6 +60,89 @@ bool showActiveWithoutASeat(Windows &windows)
         return false;
     QApplication::setActiveWindow(&windows.form1);
     return QApplication::activeWindow() == &windows.form1;
+}
+
+// Reads the program's standard error until its window is shown: a buffer attached to its
+// surface once the compositor has configured it (with WAYLAND_DEBUG=client). What was read.
+QString untilShown(QProcess &program)
+{
+    const QRegularExpression mapped(u"ack_configure\\(.*wl_surface@\\d+\\.attach\\(wl_buffer@"_s,
+        QRegularExpression::DotMatchesEverythingOption);
+    QByteArray log;
+    QDeadlineTimer deadline(Patience);
+    while (!mapped.match(QString::fromUtf8(log)).hasMatch() && !deadline.hasExpired()
+        && program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        log += program.readAllStandardError();
+    }
+    return QString::fromUtf8(log);
+}
+
+// A headless Weston of the test's own, which the test can take away while the suite's own
+// compositor stays: the program under test runs on it.
+class Compositor {
+public:
+    Compositor()
+    {
+        if (!m_runtime.isValid())
+            return;
+        QFile::setPermissions(m_runtime.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(u"weston"_s,
+            { u"--backend=headless-backend.so"_s, u"--socket="_s + Socket, u"--idle-time=0"_s,
+                u"--width=1024"_s, u"--height=768"_s,
+                u"--log="_s + m_runtime.filePath(u"weston.log"_s) });
+        QDeadlineTimer deadline(Patience);
+        while (!QFile::exists(m_runtime.filePath(Socket)) && !deadline.hasExpired()
+            && m_process.state() != QProcess::NotRunning)
+            QThread::msleep(10);
+    }
+    ~Compositor() { end(SIGTERM); }
+
+    bool ready() const { return QFile::exists(m_runtime.filePath(Socket)); }
+    // What a program needs to run on it, and only on it.
+    QProcessEnvironment clients() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime.path());
+        environment.insert(u"WAYLAND_DISPLAY"_s, Socket);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+        return environment;
+    }
+    void end(int signal)
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), signal);
+        m_process.waitForFinished(Patience);
+    }
+
+private:
+    static inline const QString Socket = u"tintora-going"_s;
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+};
+
+// The helper of compositorGoneKeepsAddedCodes: the two windows with the hook main() makes,
+// shown, `code` added; "added" on standard output, then the event loop until the end.
+int addThenWait(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"Tintora"_s);
+    keepQtSettingsOffDisk();
+    Windows windows;
+    const ExitHook displayGone([&] { windows.form2.saveAtEnd(); });
+    if (!windows.show())
+        return 2;
+    windows.form1.color->setText(QString::fromLatin1(argv[2]));
+    windows.form1.N4->trigger();
+    std::cout << "added" << std::endl;
+    return application.exec();
 }
 
 } // namespace
@@ -72,6 +164,12 @@ private Q_SLOTS:
     void colorDialogWhereTheCompositorPutsIt();
     void programStartsShowsAndEndsOnASignal_data();
     void programStartsShowsAndEndsOnASignal();
+    void displayGoneRunsTheActionOnTheGuiThread_data();
+    void displayGoneRunsTheActionOnTheGuiThread();
+    void compositorGoneSavesAsClosing_data();
+    void compositorGoneSavesAsClosing();
+    void compositorGoneKeepsAddedCodes_data();
+    void compositorGoneKeepsAddedCodes();
 
 private:
     QString basePath() const { return QCoreApplication::applicationDirPath() + u"/base.txt"_s; }
@@ -290,17 +388,8 @@ void tst_Wayland::programStartsShowsAndEndsOnASignal()
     QVERIFY(tintora.waitForStarted(Patience));
 
     // Shown: a buffer attached to its surface once the compositor has configured it.
-    const QRegularExpression mapped(u"ack_configure\\(.*wl_surface@\\d+\\.attach\\(wl_buffer@"_s,
-        QRegularExpression::DotMatchesEverythingOption);
-    QByteArray log;
-    QDeadlineTimer deadline(Patience);
-    while (!mapped.match(QString::fromUtf8(log)).hasMatch() && !deadline.hasExpired()
-        && tintora.state() == QProcess::Running) {
-        tintora.waitForReadyRead(100);
-        log += tintora.readAllStandardError();
-    }
-    const QString requests = QString::fromUtf8(log);
-    QVERIFY2(mapped.match(requests).hasMatch(), "the window was never shown");
+    const QString requests = untilShown(tintora);
+    QVERIFY2(requests.contains(u".attach(wl_buffer@"_s), "the window was never shown");
     QVERIFY(requests.contains(u".set_title(\"Tintora 1.6\")"_s));
     QVERIFY(requests.contains(u".set_app_id(\"" TINTORA_APP_ID "\")"_s));
     const auto size = [&](const char *request) {
@@ -322,5 +411,155 @@ void tst_Wayland::programStartsShowsAndEndsOnASignal()
     QCOMPARE(readAll(folder.filePath(u"base.txt"_s)), QByteArray("FF0000\r\n00FF00\r\n"));
 }
 
-QTEST_MAIN(tst_Wayland)
+void tst_Wayland::displayGoneRunsTheActionOnTheGuiThread_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the plugin's frame event thread") << "thread";
+    QTest::newRow("the GUI thread") << "gui";
+    QTest::newRow("a thread, the hook gone first") << "gone";
+}
+
+// Qt's wayland plugin says its last words on the thread that found the compositor gone, then
+// ends the process; here the words are said, and nothing ends.
+void tst_Wayland::displayGoneRunsTheActionOnTheGuiThread()
+{
+    QFETCH(QString, from);
+    const std::thread::id gui = std::this_thread::get_id();
+    std::atomic<int> runs = 0;
+    std::atomic<bool> ranOnGui = false;
+    std::atomic<bool> ended = false;
+    auto hook = std::make_unique<ExitHook>([&] {
+        ++runs;
+        ranOnGui = std::this_thread::get_id() == gui;
+        QThread::msleep(50);
+        ended = true;
+    });
+    if (from == u"gui") {
+        qWarning("%s", LastWords.constData());
+        QCOMPARE(runs.load(), 1);
+        QVERIFY(ranOnGui);
+        return;
+    }
+
+    std::atomic<bool> returned = false;
+    std::atomic<bool> endedFirst = false;
+    std::thread plugin([&] {
+        qWarning("%s", LastWords.constData());
+        endedFirst = ended.load();
+        returned = true;
+    });
+    // Held there while the GUI thread is busy.
+    QThread::msleep(200);
+    QVERIFY(!returned);
+    if (from == u"gone") {
+        hook.reset();
+        plugin.join();
+        QCOMPARE(runs.load(), 0);
+        return;
+    }
+    QTRY_VERIFY(returned);
+    plugin.join();
+    QCOMPARE(runs.load(), 1);
+    QVERIFY(ranOnGui);
+    QVERIFY(endedFirst);
+    // Once is all: the plugin's other thread says the same.
+    qWarning("%s", LastWords.constData());
+    QCOMPARE(runs.load(), 1);
+}
+
+void tst_Wayland::compositorGoneSavesAsClosing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("changedThere");
+    QTest::addColumn<QByteArray>("saved");
+
+    // Line feeds only, the last line unended: the save rewrites the file in its own form.
+    const QByteArray own("FF0000\r\n00FF00\r\n");
+    QTest::newRow("compositor ended") << SIGTERM << false << own;
+    QTest::newRow("compositor killed") << SIGKILL << false << own;
+    QTest::newRow("compositor killed, the file changed by another copy")
+        << SIGKILL << true << own + "ABCDEF\r\n";
+}
+
+// The program on a compositor of the test's own, which then goes away.
+void tst_Wayland::compositorGoneSavesAsClosing()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, changedThere);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(u"tintora"_s);
+    const QString base = folder.filePath(u"base.txt"_s);
+    QVERIFY(QFile::copy(QStringLiteral(TINTORA_PROGRAM), program));
+    QVERIFY(writeAll(base, "FF0000\n00FF00"));
+    Compositor compositor;
+    QVERIFY(compositor.ready());
+
+    QProcess tintora;
+    QProcessEnvironment environment = compositor.clients();
+    environment.insert(u"WAYLAND_DEBUG"_s, u"client"_s);
+    tintora.setProcessEnvironment(environment);
+    tintora.start(program, {});
+    QVERIFY(tintora.waitForStarted(Patience));
+    QVERIFY2(untilShown(tintora).contains(u".attach(wl_buffer@"_s), "the window was never shown");
+    if (changedThere)
+        QVERIFY(writeAll(base, "FF0000\r\n00FF00\r\nABCDEF\r\n"));
+
+    compositor.end(signal);
+    QVERIFY(tintora.waitForFinished(Patience));
+    QCOMPARE(tintora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tintora.exitCode(), 1);
+    QVERIFY2(tintora.readAllStandardError().contains(LastWords), "ended some other way");
+    QTEST(readAll(base), "saved");
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ u"base.txt"_s, u"tintora"_s }));
+}
+
+void tst_Wayland::compositorGoneKeepsAddedCodes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("compositor ended") << SIGTERM;
+    QTest::newRow("compositor killed") << SIGKILL;
+}
+
+// The windows as main() makes them, in a process of their own on a compositor of the test's
+// own: a code added, then the compositor goes.
+void tst_Wayland::compositorGoneKeepsAddedCodes()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString helper = folder.filePath(u"tst_wayland"_s);
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), helper));
+    QVERIFY(writeAll(folder.filePath(u"base.txt"_s), "FF0000\r\n"));
+    Compositor compositor;
+    QVERIFY(compositor.ready());
+
+    QProcess windows;
+    windows.setProcessEnvironment(compositor.clients());
+    windows.start(helper, { AddThenWait, u"ABCDEF"_s });
+    QVERIFY(windows.waitForStarted(Patience));
+    QByteArray said;
+    while (!said.contains("added\n") && windows.waitForReadyRead(Patience))
+        said += windows.readAllStandardOutput();
+    QCOMPARE(said, QByteArray("added\n"));
+
+    compositor.end(signal);
+    QVERIFY(windows.waitForFinished(Patience));
+    QCOMPARE(windows.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(windows.exitCode(), 1);
+    QVERIFY(windows.readAllStandardError().contains(LastWords));
+    QCOMPARE(readAll(folder.filePath(u"base.txt"_s)), QByteArray("FF0000\r\nABCDEF\r\n"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && QLatin1StringView(argv[1]) == AddThenWait)
+        return addThenWait(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_Wayland test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wayland.moc"

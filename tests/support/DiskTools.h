@@ -68,3 +68,24 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+// The save lock of the file at `path`, held as another copy of the program holds it while it
+// saves, until released: on POSIX systems the lock of the file's folder, on Windows that of
+// its lock file beside it.
+class HeldSaveLock {
+public:
+    explicit HeldSaveLock(const QString &path);
+    ~HeldSaveLock();
+    HeldSaveLock(const HeldSaveLock &) = delete;
+    HeldSaveLock &operator=(const HeldSaveLock &) = delete;
+
+    bool held() const;
+    void release();
+    // The failure of a save that gives up waiting for it: the system's code for a lock held
+    // elsewhere, "I/O error 11" or "I/O error 33".
+    static QString message();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -130,4 +132,40 @@ void ReadOnlyFile::putBack()
     QFile::remove(d->path);
     QDir().rmdir(d->path);
     QFile::link(d->dir.filePath(u"base.txt"_s), d->path);
+}
+
+struct HeldSaveLock::Data {
+    int folder = -1;
+    bool held = false;
+};
+
+HeldSaveLock::HeldSaveLock(const QString &path)
+    : d(std::make_unique<Data>())
+{
+    d->folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    d->held = d->folder >= 0 && ::flock(d->folder, LOCK_EX | LOCK_NB) == 0;
+}
+
+HeldSaveLock::~HeldSaveLock()
+{
+    release();
+}
+
+bool HeldSaveLock::held() const
+{
+    return d->held;
+}
+
+void HeldSaveLock::release()
+{
+    if (d->folder >= 0)
+        ::close(d->folder);
+    d->folder = -1;
+    d->held = false;
+}
+
+QString HeldSaveLock::message()
+{
+    return u"I/O error 11"_s;
 }

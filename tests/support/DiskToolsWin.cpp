@@ -140,3 +140,43 @@ void ReadOnlyFile::putBack()
     if (writeFile(d->path, d->bytes))
         SetFileAttributesW(nativePath(d->path).c_str(), FILE_ATTRIBUTE_READONLY);
 }
+
+struct HeldSaveLock::Data {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool held = false;
+};
+
+HeldSaveLock::HeldSaveLock(const QString &path)
+    : d(std::make_unique<Data>())
+{
+    d->file = CreateFileW(nativePath(path + u".lock"_s).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_HIDDEN, nullptr);
+    OVERLAPPED start = {};
+    d->held = d->file != INVALID_HANDLE_VALUE
+        && LockFileEx(
+            d->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start);
+}
+
+HeldSaveLock::~HeldSaveLock()
+{
+    release();
+}
+
+bool HeldSaveLock::held() const
+{
+    return d->held;
+}
+
+void HeldSaveLock::release()
+{
+    if (d->file != INVALID_HANDLE_VALUE)
+        CloseHandle(d->file);
+    d->file = INVALID_HANDLE_VALUE;
+    d->held = false;
+}
+
+QString HeldSaveLock::message()
+{
+    return u"I/O error 33"_s;
+}

@@ -17,10 +17,12 @@ public:
     ColorValue pixel(QPointF position) override
     {
         pixelReads << position;
+        reads << ScreenRead::pixel(position);
         return value;
     }
-    QImage pixelsAround(QPointF, int radius) override
+    QImage pixelsAround(QPointF position, int radius) override
     {
+        reads << ScreenRead::pixelsAround(position, radius);
         QImage around(2 * radius + 1, 2 * radius + 1, QImage::Format_RGB32);
         around.fill(toQColor(value));
         return around;
@@ -32,8 +34,22 @@ public:
     }
     void showOwnWindow(QWidget &window, const QRect &geometry) override
     {
+        reads << ScreenRead::beneathOwnWindow(geometry);
         window.setGeometry(geometry);
         window.show();
+    }
+    void readAhead(const QList<ScreenRead> &announced) override
+    {
+        readsAhead << announced;
+        readsBeforeAhead << reads.size();
+    }
+
+    // The reads that followed the latest announcement, as many as it announced.
+    QList<ScreenRead> readsAfterLatestAnnouncement() const
+    {
+        if (readsAhead.isEmpty())
+            return {};
+        return reads.mid(readsBeforeAhead.constLast(), readsAhead.constLast().size());
     }
 
     // Far from the preview, and off every screen.
@@ -42,4 +58,9 @@ public:
     int cursorReads = 0;
     QList<QPointF> pixelReads;
     QList<QPoint> steps;
+    // Every read made, and every announcement of reads ahead with the number of reads made
+    // before it.
+    QList<ScreenRead> reads;
+    QList<QList<ScreenRead>> readsAhead;
+    QList<qsizetype> readsBeforeAhead;
 };

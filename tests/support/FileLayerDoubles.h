@@ -75,6 +75,7 @@ private:
             m_at += n;
             return n;
         }
+        void rewind() override { m_at = 0; }
         void close() override
         {
             m_open = false;
@@ -172,6 +173,7 @@ private:
             m_owner.check(Call::Read);
             return m_inner->read(into, capacity);
         }
+        void rewind() override { m_inner->rewind(); }
         void close() override
         {
             m_owner.check(Call::Close);
