@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QWidget;
+
 // Works in physical pixels of the virtual desktop, as the platform itself counts them.
 class NativeScreen {
 public:
@@ -23,4 +25,7 @@ public:
     virtual QImage read(const QRect &area) = 0;
     // Moves the pointer by `step` physical pixels, as the mouse would.
     virtual void movePointer(QPoint step) = 0;
+    // Leaves `window`, a top-level window of the program's own, out of what read() sees,
+    // wherever it goes, where the platform can; false where it cannot.
+    virtual bool keepOutOfReads(QWidget &) { return false; }
 };

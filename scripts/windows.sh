@@ -51,7 +51,8 @@ for arch in "${arches[@]}"; do
     echo "== Windows $arch"
     prefix=$(scripts/windows-qt.sh "$arch")
     build=build-windows-$arch
-    wine_prefixes+=("$PWD/$build/wine")
+    # The build's prefix, and the one of the suites that run at 150%.
+    wine_prefixes+=("$PWD/$build/wine" "$PWD/$build/wine-dpi144")
     # A build folder made with another Qt keeps that Qt's packages in its cache: start it anew.
     fresh=()
     if [[ -f $build/CMakeCache.txt ]] && ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$prefix" "$build/CMakeCache.txt"; then
