@@ -1,7 +1,10 @@
 // Windows' own colour dialog: basic, with the button that expands it to define custom colours.
 #include "controls/ColorDialogPlatform.h"
 
+#include "controls/ModalCapture.h"
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <vector>
@@ -71,6 +74,36 @@ private:
     std::vector<HWND> m_disabled;
 };
 
+// The dialog takes the release of a button pressed to open it (the preview opens it on the
+// left button's press), which Qt, having had the press, would wait for, keeping the button held
+// and the pressed widget grabbing the mouse: the window that had the press is given it now.
+void releaseButtonsQtMissed(HWND pressed)
+{
+    if (!pressed)
+        return;
+    const struct {
+        Qt::MouseButton button;
+        int key;
+        UINT release;
+        WPARAM held;
+    } buttons[] = { { Qt::LeftButton, VK_LBUTTON, WM_LBUTTONUP, MK_LBUTTON },
+        { Qt::RightButton, VK_RBUTTON, WM_RBUTTONUP, MK_RBUTTON },
+        { Qt::MiddleButton, VK_MBUTTON, WM_MBUTTONUP, MK_MBUTTON } };
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    WPARAM stillHeld = 0;
+    for (const auto &each : buttons) {
+        if (down(each.key))
+            stillHeld |= each.held;
+    }
+    POINT at;
+    if (!GetCursorPos(&at) || !ScreenToClient(pressed, &at))
+        return;
+    for (const auto &each : buttons) {
+        if ((QGuiApplication::mouseButtons() & each.button) && !down(each.key))
+            PostMessageW(pressed, each.release, stillHeld, MAKELPARAM(at.x, at.y));
+    }
+}
+
 } // namespace
 
 std::optional<ColorChoice> chooseColor(
@@ -97,11 +130,15 @@ std::optional<ColorChoice> chooseColor(
     opening.lpfnHook = placeWhenMade;
     opening.lCustData = reinterpret_cast<LPARAM>(owner);
 
+    // Whatever a press started ends, as for the application's own modal windows: Windows
+    // cancels the mouse capture of the owner it disables.
+    interruptForModal();
     bool confirmed = false;
     {
         const OtherWindowsDisabled others(owner);
         confirmed = ChooseColorW(&opening) != FALSE;
     }
+    releaseButtonsQtMissed(owner);
     if (!confirmed)
         return std::nullopt;
     ColorChoice choice { ColorValue(opening.rgbResult), {} };

@@ -27,9 +27,9 @@ void keepQtSettingsOffDisk()
 {
     // Qt's native format here is the registry, which has no path to turn away: settings made
     // in the default format go to files instead, and those files into the program's own file
-    // taken as a folder, where nothing can be read or created. Settings asked for in the
-    // native format by name still reach the registry; Qt's colour dialog, which does so, is
-    // not used on Windows.
+    // taken as a folder, where nothing can be read or created. Settings made with an
+    // organisation's name, or in the native format by name, still reach the registry; Qt's
+    // colour dialog, which makes its settings so, is not used on Windows.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     const QString nowhere = programFile() + u'/';
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
