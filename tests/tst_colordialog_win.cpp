@@ -424,7 +424,7 @@ void tst_ColorDialogWin::customColoursHandedOverAndTakenBackOnOk()
     const auto added = ColorValue(RGB(4, 5, 6));
     {
         const DialogDriver driver([&](HWND dialog) {
-            for (const int index : { 0, 9 })
+            for (const int index : { 0, 9, 1 })
                 shown << shownCustomColor(dialog, index);
             typeColor(dialog, 4, 5, 6);
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(COLOR_ADD, BN_CLICKED),
@@ -434,7 +434,12 @@ void tst_ColorDialogWin::customColoursHandedOverAndTakenBackOnOk()
         QVERIFY(component.execute());
         QCOMPARE(driver.openings(), 1);
     }
-    QCOMPARE(shown, QList<COLORREF>({ RGB(10, 200, 30), RGB(200, 10, 30) }));
+    QCOMPARE(shown.mid(0, 2), QList<COLORREF>({ RGB(10, 200, 30), RGB(200, 10, 30) }));
+    // One never set is handed over as all bits set (it comes back so below), which Wine's
+    // dialog paints black, its brush of an invalid colour; Windows' painting of it is not
+    // checked here.
+    if (underWine())
+        QCOMPARE(shown.at(2), COLORREF(RGB(0, 0, 0)));
     // The one slot the dialog filled changed; every other, the never set ones too, is as it
     // was handed over.
     int changed = -1;

@@ -1,6 +1,5 @@
 // The screen of Windows read through its device context and the pointer moved by physical
 // pixels, on Qt's windows platform; run at 100% and at 150% (144 dots per inch).
-#include "codes/unitColor2Hex.h"
 #include "controls/Magnifier.h"
 #include "controls/NativeScreen.h"
 #include "controls/PixelSource.h"
