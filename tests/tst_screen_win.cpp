@@ -8,7 +8,6 @@
 #include "tests/support/PatternWindow.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
