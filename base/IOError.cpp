@@ -20,6 +20,18 @@ QString messageFor(int code)
     }
 }
 
+// The Windows error codes fromWin32Error() gives another meaning to, by their numbers, which
+// are the same on every Windows: this file is the same on every platform.
+namespace WindowsError {
+constexpr unsigned long InvalidDrive = 15;
+constexpr unsigned long WriteProtect = 19;
+constexpr unsigned long NetworkAccessDenied = 65;
+constexpr unsigned long InvalidName = 123;
+constexpr unsigned long BadPathname = 161;
+constexpr unsigned long FilenameExcedRange = 206;
+constexpr unsigned long Directory = 267;
+} // namespace WindowsError
+
 } // namespace
 
 IOError::IOError(int code)
@@ -53,5 +65,22 @@ IOError IOError::fromErrno(int error)
         return IOError(5);
     default:
         return IOError(error, QStringLiteral("I/O error %1").arg(error));
+    }
+}
+
+IOError IOError::fromWin32Error(unsigned long error)
+{
+    switch (error) {
+    case WindowsError::InvalidDrive:
+    case WindowsError::InvalidName:
+    case WindowsError::BadPathname:
+    case WindowsError::FilenameExcedRange:
+    case WindowsError::Directory:
+        return IOError(3);
+    case WindowsError::WriteProtect:
+    case WindowsError::NetworkAccessDenied:
+        return IOError(5);
+    default:
+        return IOError(int(error));
     }
 }

@@ -44,6 +44,16 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   list(APPEND CMAKE_CROSSCOMPILING_EMULATOR ${dll_dirs})
 endif()
 
+# Qt's offscreen platform draws text with the fonts of one folder: the system's on Windows,
+# Wine's own under Wine, which keeps them outside the prefix.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  find_path(TINTORA_WINE_FONTS_DIR tahoma.ttf PATHS /usr/share/wine/fonts
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(TINTORA_OFFSCREEN_FONTS_DIR Z:${TINTORA_WINE_FONTS_DIR})
+else()
+  set(TINTORA_OFFSCREEN_FONTS_DIR C:/Windows/Fonts)
+endif()
+
 # How a program of the build names a folder of the build machine: through Wine's drive Z:.
 function(tintora_program_path variable path)
   if(CMAKE_CROSSCOMPILING_EMULATOR)

@@ -6,10 +6,18 @@
 # in the folders given (Qt's, the mingw runtime's) through WINEPATH. Qt Test's results: Wine
 # loses a program's standard output in a pipe, so an "-o <file>,<format>" names the file by
 # its Windows path, and the file is printed when the program ends.
+# TINTORA_WINE_DPI: the program runs in a prefix of its own beside the given one, whose
+# display has that many dots per inch (HKCU\Control Panel\Desktop\LogPixels), as Windows
+# has at a scale above 100% (144: 150%).
 set -euo pipefail
 
 arch=$1 prefix=$2
 shift 2
+dpi=${TINTORA_WINE_DPI:-}
+if [[ -n $dpi ]]; then
+    [[ $dpi =~ ^[0-9]+$ ]] || { echo "wine-run: TINTORA_WINE_DPI is a number, not $dpi" >&2; exit 2; }
+    prefix=$prefix-dpi$dpi
+fi
 case "$arch" in
 win32) wine=wine ;;
 win64) wine=$(command -v wine64 || echo /usr/lib/wine/wine64) ;;
@@ -54,6 +62,9 @@ mkdir -p "$(dirname "$prefix")"
             "$wine" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
             # The Windows that Qt 6 is made for; a new prefix claims to be Windows 7.
             "$wine" winecfg.exe /v win10
+            if [[ -n $dpi ]]; then
+                "$wine" reg.exe add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+            fi
         } > "$prefix.log" 2>&1 || { cat "$prefix.log" >&2; exit 1; }
         wineserver --wait
         touch "$prefix/.tintora-ready"

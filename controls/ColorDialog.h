@@ -4,18 +4,21 @@
 #include "controls/ColorValue.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <array>
 
-// Qt keeps the dialog's custom colours process-wide, changes them as soon as the user does,
-// and writes them to its own settings file (kept off disk at start-up by
-// keepQtSettingsOffDisk()). Here they belong to the component: handed to the dialog before
-// every opening and taken back only when the user confirms.
+// The custom colours belong to the component: handed to the dialog before every opening and
+// taken back only when the user confirms.
 class ColorDialog : public QObject {
     Q_OBJECT
 public:
     static constexpr int CustomColorCount = 16;
-    // A custom colour never set; the dialog shows it as white.
+    using CustomColors = std::array<ColorValue, CustomColorCount>;
+    // A custom colour never set: all bits set, as the component hands it over. Qt's dialog
+    // shows it as white.
     static constexpr ColorValue UnsetCustomColor = 0xFFFFFFFFu;
 
     explicit ColorDialog(QObject *parent = nullptr);
@@ -29,12 +32,16 @@ public:
         m_customColors.at(std::size_t(index)) = color;
     }
 
-    // Opens Qt's own colour dialog modally on color() (resolved), placed at the horizontal
-    // centre of the active window's monitor with its top at a third of the height left
-    // over. On OK takes the chosen colour and the custom colours and returns true.
+    // Opens the system's colour dialog modally on color() (resolved), placed as
+    // placeOnMonitor() says on the monitor of the active window. On OK takes the chosen
+    // colour and the custom colours and returns true.
     bool execute();
+
+    // Where a dialog's frame of `frame` goes on a monitor whose free area is `monitor`: at its
+    // horizontal centre, its top at a third of the height left over.
+    static QPoint placeOnMonitor(const QRect &monitor, const QSize &frame);
 
 private:
     ColorValue m_color = RGB(0, 0, 0);
-    std::array<ColorValue, CustomColorCount> m_customColors;
+    CustomColors m_customColors;
 };

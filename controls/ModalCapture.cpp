@@ -12,6 +12,15 @@ void releaseGrabs()
         grabber->releaseKeyboard();
 }
 
+void interruptForModal()
+{
+    releaseGrabs();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *interruptible = dynamic_cast<ModalInterruptible *>(widget))
+            interruptible->interruptedByModal();
+    }
+}
+
 ModalCaptureGuard::ModalCaptureGuard(QObject *parent)
     : QObject(parent)
 {
@@ -25,10 +34,6 @@ bool ModalCaptureGuard::eventFilter(QObject *watched, QEvent *event)
     const auto *shown = static_cast<QWidget *>(watched);
     if (!shown->isWindow() || !shown->isModal())
         return false;
-    releaseGrabs();
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *interruptible = dynamic_cast<ModalInterruptible *>(widget))
-            interruptible->interruptedByModal();
-    }
+    interruptForModal();
     return false;
 }

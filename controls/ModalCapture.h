@@ -7,6 +7,11 @@
 // Ends the mouse grab and the keyboard grab, whoever holds them.
 void releaseGrabs();
 
+// A modal window that Qt does not show itself (the colour dialog of Windows), which no guard
+// sees appear, is about to appear: ends the grabs and has each ModalInterruptible widget let
+// go, as a guard does for the application's own modal windows.
+void interruptForModal();
+
 // A widget holding something a press started (a dragged thumb, a held press on a track) whose
 // release will go to the modal window instead.
 class ModalInterruptible {

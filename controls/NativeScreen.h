@@ -9,6 +9,7 @@
 #include <memory>
 
 class QWindow;
+class QWidget;
 
 // Works in physical pixels of the virtual desktop, as the platform itself counts them.
 class NativeScreen {
@@ -39,4 +40,7 @@ public:
     // itself (the magnifier); a platform that tells Qt of every change on its own may leave
     // out the news of this one, which Qt made itself.
     virtual void placedOwnWindow(const QWindow &) { }
+    // Leaves `window`, a top-level window of the program's own, out of what read() sees,
+    // wherever it goes, where the platform can; false where it cannot.
+    virtual bool keepOutOfReads(QWidget &) { return false; }
 };

@@ -208,6 +208,13 @@ void ScreenPixels::movePointer(QPoint step)
 
 void ScreenPixels::showOwnWindow(QWidget &window, const QRect &geometry)
 {
+    // Where the platform leaves the window out of every read itself, nothing need be kept.
+    if (m_native && m_native->keepOutOfReads(window)) {
+        m_ownWindow = &window;
+        window.setGeometry(geometry);
+        window.show();
+        return;
+    }
     if (const QScreen *screen = QGuiApplication::screenAt(geometry.center())) {
         // Read before the window comes: afterwards the screen shows the window there. Where
         // it stands already, what lies beneath is known.

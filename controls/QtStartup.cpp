@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 
 namespace {
@@ -24,15 +23,6 @@ public:
 };
 
 } // namespace
-
-void keepQtSettingsOffDisk()
-{
-    const QString nowhere = QStringLiteral("/dev/null/");
-    for (QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat }) {
-        QSettings::setPath(format, QSettings::UserScope, nowhere);
-        QSettings::setPath(format, QSettings::SystemScope, nowhere);
-    }
-}
 
 QTranslator *loadQtTranslations(const QLocale &locale)
 {

@@ -4,9 +4,10 @@
 class QLocale;
 class QTranslator;
 
-// Points Qt's settings at a place that can be neither read nor created. The program keeps no
-// settings, but Qt's colour dialog reads its custom colours from the user's "QtProject"
-// settings and writes them back whenever a dialog goes away.
+// Points Qt's settings at a place that can be neither read nor created, and on Windows away
+// from the registry. The program keeps no settings, but Qt's colour dialog reads its custom
+// colours from the user's "QtProject" settings and writes them back whenever a dialog goes
+// away.
 void keepQtSettingsOffDisk();
 
 // Installs Qt's own translations (qtbase) for `locale`, so that what Qt draws itself (the

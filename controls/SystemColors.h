@@ -15,8 +15,9 @@ constexpr bool isSystemColor(ColorValue value)
     return (value & 0x80000000u) != 0;
 }
 
-// The colour shown for system colour `index`: the indexes the program can meet map to the
-// application palette, every other index to black.
+// The colour shown for system colour `index`, from the platform's own table where it has one
+// (Windows: GetSysColor()); elsewhere the indexes the program can meet map to the application
+// palette. An index the table lacks is black.
 ColorValue systemColor(int index);
 
 // A system colour replaced by the colour it names; every other value unchanged.

@@ -2,6 +2,7 @@
 #include "base/Unit2.h"
 #include "controls/QtStartup.h"
 #include "controls/RunEnd.h"
+#include "controls/StartupShow.h"
 #include "editor/Unit1.h"
 #include "editor/Version.h"
 
@@ -34,6 +35,6 @@ int main(int argc, char *argv[])
     const ExitHook displayGone([] { Form2->saveAtEnd(); });
     const TerminationSignals terminated([] { Form2->saveAtEnd(); });
 
-    form1.show();
+    form1.showAsStarted(requestedStartupShow());
     return application.exec();
 }

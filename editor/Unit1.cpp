@@ -20,6 +20,7 @@
 #include "controls/ModalCapture.h"
 #include "controls/PixelSource.h"
 #include "controls/Session.h"
+#include "controls/StartupShow.h"
 #include "controls/SystemColors.h"
 #include "controls/TextColor.h"
 #include "controls/TrackBar.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 
 TForm1 *Form1 = nullptr;
 QString ColorTextMark;
@@ -163,8 +165,16 @@ TForm1::TForm1(QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Any modal window ends sampling and a slider drag: their releases go to it.
     new ModalCaptureGuard(this);
-    // Logging off ends the program without closing the window; save as closing would.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, guarded(this, &TForm1::FormClose));
+    // Logging off or shutting down asks first, and the program then ends without its window
+    // closing: the colour base is saved here as closing saves it, and a save that fails keeps
+    // the session as it would keep the window.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!saveForClosing())
+            manager.cancel();
+    });
+    // When the session then ends, Qt tells the program it quits (aboutToQuit) before it closes
+    // the windows, which otherwise comes only after they have closed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
 }
 
 TForm1::~TForm1()
@@ -555,21 +565,27 @@ void TForm1::Paster1Click()
     color->pasteWithinLimit();
 }
 
+void TForm1::showAsStarted(StartupShow request)
+{
+    if (request == StartupShow::Minimized)
+        setWindowState(Qt::WindowMinimized);
+    else if (request == StartupShow::Maximized)
+        setWindowState(Qt::WindowMaximized);
+    show();
+}
+
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_shown || event->spontaneous())
+    if (m_placed || event->spontaneous())
         return;
-    m_shown = true;
-    // Answered while the window comes up; the window never waits for it.
-    if (m_portal && inWaylandSession())
-        m_portal->askSupport();
-    runGuarded([this] { FormShow(); });
-    // The code field takes the focus with its text selected, so typing replaces the code.
-    color->setFocus(Qt::ActiveWindowFocusReason);
-    color->selectAll();
+    m_placed = true;
+    // Started minimised, the window is a task bar button: it is first shown at the first restore.
+    if (!isMinimized())
+        firstShown();
     if (const QScreen *screen = this->screen()) {
         // Before it appears: the frame the window manager adds is centred, not the client.
+        // A window that starts minimised or maximised is restored to this place.
         const QRect area = screen->availableGeometry();
         placeFrame(*this, [area](const QSize &frame) {
             return area.topLeft()
@@ -578,14 +594,46 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_placed && !m_shown && !isMinimized()
+        && isVisible())
+        firstShown();
+}
+
+void TForm1::firstShown()
+{
+    m_shown = true;
+    // Answered while the window comes up; the window never waits for it.
+    if (m_portal && inWaylandSession())
+        m_portal->askSupport();
+    runGuarded([this] { FormShow(); });
+    // The code field takes the focus with its text selected, so typing replaces the code.
+    color->setFocus(Qt::ActiveWindowFocusReason);
+    color->selectAll();
+}
+
+bool TForm1::saveForClosing()
 {
     try {
         FormClose();
-        event->accept();
+        return true;
     } catch (...) {
         const bool closeAnyway = Form2->closeUnsavedAfterFailure();
         reportCurrentFailure();
-        event->setAccepted(closeAnyway);
+        return closeAnyway;
     }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closed by the session's end, which saved when it asked: the program goes whatever
+    // happens now, so the save is the quiet one of a run that ends.
+    if (m_quitting) {
+        Form2->saveAtEnd();
+        event->accept();
+        return;
+    }
+    event->setAccepted(saveForClosing());
 }

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+enum class StartupShow;
 class ColorDialog;
 class ColorSwatch;
 class DesktopColorPicker;
@@ -75,6 +76,16 @@ public:
     void GEditChange();
     void BEditChange();
 
+    // Shows the window as the program was asked to at its start. Started minimised it waits as
+    // a task bar button, and its first showing, with FormShow and the load, comes when the
+    // user first restores it; started maximised it shows maximised.
+    void showAsStarted(StartupShow request);
+    // FormClose under the rules of closing, for the window's closing and for logging off or
+    // shutting down, which asks first: true when the window, or the session, may end. A
+    // failure goes to the error box and keeps them, unless closing failed the time before as
+    // well.
+    bool saveForClosing();
+
     void FormShow();
     void FormClose();
     void N4Click();
@@ -110,6 +121,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -121,8 +133,12 @@ private:
     void startSampling(QPointF pointer);
     void endSampling();
     Magnifier &magnifier();
+    // The first showing: FormShow, and the code field takes the focus.
+    void firstShown();
 
-    bool m_shown = false;
+    bool m_placed = false;   // centred at its first show, minimised or not
+    bool m_shown = false;    // FormShow has run
+    bool m_quitting = false; // the application quits before its windows close
     std::unique_ptr<PixelSource> m_pixels;
     DesktopColorPicker *m_portal; // null where the desktop has no picker of its own
     // Made at the first sampling: most runs never sample.

@@ -34,13 +34,13 @@ if [[ "${1:-}" == "--test" ]]; then
 fi
 # scripts/windows.sh: the mingw-w64 cross compilers with the posix thread model, which Qt
 # needs, their windres and strip, Wine for both architectures to run the programs and the
-# tests, an X server for Wine, wixl for the installer, and dpkg-source for Qt's source. Wine's
-# fonts and the X extensions its display driver uses are only recommended, so they are named
-# here, for both Wines.
+# tests, an X server for Wine and xsetroot to paint its desktop, wixl and msitools for the
+# installer, and dpkg-source for Qt's source. Wine's fonts and the X extensions its display
+# driver uses are only recommended, so they are named here, for both Wines.
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
-        binutils-mingw-w64-x86-64 wine wine64 wine32:i386 fonts-wine msitools xvfb xz-utils
-        dpkg-dev)
+        binutils-mingw-w64-x86-64 wine wine64 wine32:i386 fonts-wine msitools wixl xvfb
+        x11-xserver-utils xz-utils dpkg-dev)
     for library in libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1; do
         packages+=("$library" "$library:i386")
     done

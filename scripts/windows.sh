@@ -2,8 +2,8 @@
 # Builds Tintora for Windows, 32-bit (i686) and 64-bit (x86_64), with Debian's mingw-w64, and
 # runs the Windows suites under Wine. Installs what is missing (Debian 12, sudo when not
 # root), gets Qt for Windows into the cache (scripts/windows-qt.sh: unpacked or built once),
-# builds build-windows-<arch>/ with the preset windows-<arch> and runs CTest there, with Wine
-# on an X server of its own.
+# builds build-windows-<arch>/ with the preset windows-<arch>, runs CTest there, with Wine
+# on an X server of its own, and makes the portable zip beside the MSI.
 #   scripts/windows.sh [i686|x86_64]...     both when none is named
 # TINTORA_WINDOWS_CACHE: the cache of Qt for Windows, by default
 # ${XDG_CACHE_HOME:-~/.cache}/tintora/windows. Each build folder has its Wine prefix (wine/).
@@ -51,7 +51,8 @@ for arch in "${arches[@]}"; do
     echo "== Windows $arch"
     prefix=$(scripts/windows-qt.sh "$arch")
     build=build-windows-$arch
-    wine_prefixes+=("$PWD/$build/wine")
+    # The build's prefix, and the one of the suites that run at 150%.
+    wine_prefixes+=("$PWD/$build/wine" "$PWD/$build/wine-dpi144")
     # A build folder made with another Qt keeps that Qt's packages in its cache: start it anew.
     fresh=()
     if [[ -f $build/CMakeCache.txt ]] && ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$prefix" "$build/CMakeCache.txt"; then
@@ -60,4 +61,7 @@ for arch in "${arches[@]}"; do
     cmake --preset "windows-$arch" "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefix"
     cmake --build --preset "windows-$arch" -j "$jobs"
     ctest --preset "windows-$arch" -j "$jobs"
+    # The portable zip, stripped, beside the MSI the build made.
+    (cd "$build" && cpack -G ZIP > /dev/null)
+    echo "$build/$(cd "$build" && ls tintora-*.zip tintora-*.msi | tr '\n' ' ')"
 done

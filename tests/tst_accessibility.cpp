@@ -4,13 +4,11 @@
 #include "controls/LimitedEdit.h"
 #include "controls/QtStartup.h"
 #include "editor/Unit1.h"
-#include "tests/support/ModalAnswerer.h"
+#include "tests/support/ColorDialogAnswerer.h"
 #include "tests/support/Windows.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -89,19 +87,12 @@ void tst_Accessibility::previewPressActionOpensTheDialog()
         = QAccessible::queryAccessibleInterface(form.Memo1)->actionInterface();
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    bool shown = false;
-    ModalAnswerer answerer([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QColorDialog *>(modal);
-        if (!dialog)
-            return;
-        shown = true;
-        dialog->setCurrentColor(QColor(18, 52, 86));
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
+    const ColorDialogAnswerer answerer(QColor(18, 52, 86));
     // The action returns at once; the dialog comes after.
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(!shown);
-    QTRY_VERIFY(shown);
+    QCOMPARE(answerer.answered(), 0);
+    QTRY_COMPARE(answerer.answered(), 1);
+    QTRY_COMPARE(form.color->text(), u"123456"_s);
     expectEditorState(form, u"123456"_s, 18, 52, 86);
 }
 

@@ -5,9 +5,11 @@
 #include "base/BaseList.h"
 #include "base/Unit2.h"
 #include "controls/LimitedEdit.h"
+#include "controls/StartupShow.h"
 #include "controls/TrackBar.h"
 #include "editor/Unit1.h"
 #include "tests/support/BaseEntries.h"
+#include "tests/support/DiskTools.h"
 #include "tests/support/FileLayerDoubles.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/StandardErrorCapture.h"
@@ -29,10 +31,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <sys/mount.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +47,8 @@ QString basePath()
 
 void removeBase()
 {
+    // Windows removes no read-only file.
+    QFile::setPermissions(basePath(), QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(basePath());
     QDir().rmdir(basePath());
 }
@@ -58,75 +60,6 @@ void writeBase(const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// A base file that nobody, root included, can write or replace: base.txt beside the test is
-// a link to a file on a read-only file system of its own.
-class ReadOnlyBase {
-public:
-    explicit ReadOnlyBase(const QByteArray &bytes)
-        : m_mountPoint(QFile::encodeName(m_dir.path()))
-    {
-        if (!m_dir.isValid()
-            || ::mount("tmpfs", m_mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-            return;
-        m_mounted = true;
-        QFile file(m_dir.filePath(u"base.txt"_s));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return;
-        file.close();
-        m_valid
-            = ::mount("tmpfs", m_mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
-            == 0;
-        if (m_valid)
-            link();
-    }
-    ~ReadOnlyBase()
-    {
-        removeBase();
-        if (m_mounted)
-            ::umount2(m_mountPoint.constData(), MNT_DETACH);
-    }
-
-    bool isValid() const { return m_valid; }
-    void link()
-    {
-        removeBase();
-        QFile::link(m_dir.filePath(u"base.txt"_s), basePath());
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_mountPoint;
-    bool m_mounted = false;
-    bool m_valid = false;
-};
-
-// The save lock of base.txt's folder, held as another copy of the program holds it while it
-// saves, until released.
-class HeldLock {
-public:
-    HeldLock()
-        : m_fd(::open(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(),
-            O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~HeldLock() { release(); }
-    HeldLock(const HeldLock &) = delete;
-    HeldLock &operator=(const HeldLock &) = delete;
-
-    bool held() const { return m_held; }
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-    bool m_held = false;
-};
 
 QColor pixelIn(const QImage &image, const QRect &cell, QPoint offset = { 10, 12 })
 {
@@ -149,6 +82,10 @@ private Q_SLOTS:
     void baseFileDeletedDuringRunIsNotRecreatedAtClosing();
     void loadFailureIsReportedBeforeTheWindowShows();
     void shownAgainItDoesNotLoadAgain();
+    void startedMinimisedLoadsAtTheFirstRestore();
+    void startedMaximisedLoadsAtOnce();
+    void sessionEndSavesAsClosing();
+    void sessionEndClosesWithoutABox();
     void secondFailingCloseQuitsUnsaved();
     void failedLoadIsNeverWrittenBack_data();
     void failedLoadIsNeverWrittenBack();
@@ -230,6 +167,81 @@ void tst_BaseWindow::shownAgainItDoesNotLoadAgain()
     QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
 }
 
+void tst_BaseWindow::startedMinimisedLoadsAtTheFirstRestore()
+{
+    Windows windows;
+    windows.form1.showAsStarted(StartupShow::Minimized);
+    QVERIFY(windows.form1.isVisible());
+    QVERIFY(windows.form1.isMinimized());
+    // FormShow has not run: the base file made now is the one the first restore reads.
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+    QCOMPARE(windows.form2.baseList().cellText(1, 0), QByteArrayView());
+    writeBase("FF0000\r\n");
+
+    windows.form1.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+    QVERIFY(windows.form1.N3->menuAction()->isEnabled());
+
+    // Minimising and restoring later read nothing again.
+    writeBase("123456\r\n");
+    windows.form1.showMinimized();
+    windows.form1.showNormal();
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+}
+
+void tst_BaseWindow::startedMaximisedLoadsAtOnce()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    windows.form1.showAsStarted(StartupShow::Maximized);
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1));
+    QVERIFY(windows.form1.isMaximized());
+    QCOMPARE(entriesOf(windows.form2.baseList()), Entries({ "FF0000" }));
+}
+
+// Logging off asks the program first; the window stays, as the session may go on.
+void tst_BaseWindow::sessionEndSavesAsClosing()
+{
+    writeBase("FF0000\r\n");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.color->setText(u"ABCDEF"_s);
+    windows.form1.N4->trigger();
+    QVERIFY(windows.form1.saveForClosing());
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
+    QVERIFY(windows.form1.isVisible());
+
+    // A save that fails keeps the session once, as it keeps the window.
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
+    ModalAnswerer answerer;
+    QVERIFY(!windows.form1.saveForClosing());
+    QVERIFY(windows.form1.saveForClosing());
+    QCOMPARE(answerer.texts(), QStringList(2, u"File access denied."_s));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+}
+
+// The session's end says the program quits, and then closes its windows: the program goes,
+// with the quiet save of a run that ends.
+void tst_BaseWindow::sessionEndClosesWithoutABox()
+{
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
+    if (!readOnly.isValid())
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
+    Windows windows;
+    QVERIFY(windows.show());
+    windows.form1.N4->trigger();
+    ModalAnswerer answerer;
+    StandardErrorCapture standardError;
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+    QVERIFY(windows.form1.close());
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
+    QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));
+}
+
 void tst_BaseWindow::addCurrentAppendsAndShowsNextTime()
 {
     writeBase("");
@@ -279,9 +291,9 @@ void tst_BaseWindow::baseFileDeletedDuringRunIsNotRecreatedAtClosing()
 
 void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
 {
-    // Reading the process's own memory at offset 0 fails with EIO, for root too.
     removeBase();
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+    const UnreadableFile unreadable(basePath());
+    QVERIFY(unreadable.isValid());
     Windows windows;
     bool visibleDuringBox = true;
     ModalAnswerer answerer([&](QWidget *box) {
@@ -291,7 +303,7 @@ void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
     });
     windows.form1.show();
     QTRY_COMPARE(answerer.boxes().size(), 1);
-    QCOMPARE(answerer.boxes().constFirst().text, u"I/O error 5."_s);
+    QCOMPARE(answerer.boxes().constFirst().text, UnreadableFile::message() + u'.');
     QVERIFY(!visibleDuringBox);
     QVERIFY(windows.form1.isVisible());
     // The list keeps what was done; the titles stay empty, the menu enabled.
@@ -307,9 +319,9 @@ void tst_BaseWindow::loadFailureIsReportedBeforeTheWindowShows()
 
 void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
 {
-    ReadOnlyBase readOnly("FF0000\r\n");
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
     if (!readOnly.isValid())
-        QSKIP("Mounting a read-only file system needs root");
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
     Windows windows;
     QVERIFY(windows.show());
     windows.form1.color->setText(u"ABCDEF"_s);
@@ -328,7 +340,7 @@ void tst_BaseWindow::secondFailingCloseQuitsUnsaved()
         windows.form2.Button1()->click();
     });
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
-    readOnly.link();
+    readOnly.putBack();
     QVERIFY(!windows.form1.close());
     QVERIFY(windows.form1.isVisible());
 
@@ -344,7 +356,7 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("entries"); // what the list shows after the failure
 
-    QTest::newRow("unreadable file") << "mem" << u"I/O error 5."_s << 1;
+    QTest::newRow("unreadable file") << "unreadable" << UnreadableFile::message() + u'.' << 1;
     QTest::newRow("read error part-way") << "read" << u"I/O error 5."_s << 16385;
     QTest::newRow("no right to read") << "open" << u"File access denied."_s << 1;
 }
@@ -357,16 +369,16 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     for (int i = 0; i < 25000; ++i)
         bytes += QByteArray::number(i).rightJustified(6, '0') + "\r\n";
     writeBase(bytes);
-    if (fault == u"mem") {
-        // Reading the process's own memory at offset 0 fails with EIO, for root too.
+    std::optional<UnreadableFile> unreadable;
+    if (fault == u"unreadable") {
         removeBase();
-        QVERIFY(QFile::link(u"/proc/self/mem"_s, basePath()));
+        QVERIFY(unreadable.emplace(basePath()).isValid());
     }
     const bool partWay = fault == u"read";
     FaultyFiles files(diskFiles(), partWay ? Call::Read : Call::OpenInput, partWay ? 3 : 1,
         partWay ? EIO : EACCES);
     Windows windows;
-    if (fault != u"mem")
+    if (!unreadable)
         windows.form2.colorBase().setFiles(files);
     {
         ModalAnswerer answerer;
@@ -390,8 +402,8 @@ void tst_BaseWindow::failedLoadIsNeverWrittenBack()
     ModalAnswerer answerer;
     QVERIFY(windows.form1.close());
     QVERIFY(answerer.texts().isEmpty());
-    if (fault == u"mem")
-        QCOMPARE(QFileInfo(basePath()).symLinkTarget(), u"/proc/self/mem"_s);
+    if (unreadable)
+        QVERIFY(unreadable->untouched());
     else
         QCOMPARE(readAll(basePath()), bytes);
 }
@@ -447,9 +459,9 @@ void tst_BaseWindow::endOfRunSavesAsClosingWithoutABox()
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\nABCDEF\r\n"));
 
     // A failure goes to standard error.
-    ReadOnlyBase readOnly("FF0000\r\n");
+    ReadOnlyFile readOnly(basePath(), "FF0000\r\n");
     if (!readOnly.isValid())
-        QSKIP("Mounting a read-only file system needs root");
+        QSKIP("A read-only base file needs root here, to mount a read-only file system");
     StandardErrorCapture standardError;
     windows.form2.saveAtEnd();
     QCOMPARE(standardError.text(), QByteArray("Tintora: File access denied.\n"));
@@ -478,7 +490,7 @@ void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo()
     QVERIFY(windows.show());
     windows.form1.color->setText(u"ABCDEF"_s);
     windows.form1.N4->trigger();
-    HeldLock other;
+    HeldSaveLock other(basePath());
     QVERIFY(other.held());
 
     ModalAnswerer answerer;
@@ -488,15 +500,16 @@ void tst_BaseWindow::saveThatGivesUpOnTheLockSaysSo()
             QVERIFY(windows.form2.isVisible());
             windows.form2.Button1()->click();
         });
-        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 11."_s }));
+        QCOMPARE(answerer.texts(), QStringList({ HeldSaveLock::message() + u"."_s }));
     } else if (save == u"closing") {
         QVERIFY(!windows.form1.close());
         QVERIFY(windows.form1.isVisible());
-        QCOMPARE(answerer.texts(), QStringList({ u"I/O error 11."_s }));
+        QCOMPARE(answerer.texts(), QStringList({ HeldSaveLock::message() + u"."_s }));
     } else {
         StandardErrorCapture standardError;
         windows.form2.saveAtEnd();
-        QCOMPARE(standardError.text(), QByteArray("Tintora: I/O error 11.\n"));
+        QCOMPARE(
+            standardError.text(), (u"Tintora: "_s + HeldSaveLock::message() + u".\n"_s).toUtf8());
         QVERIFY(answerer.texts().isEmpty());
     }
     QCOMPARE(readAll(basePath()), QByteArray("FF0000\r\n"));

@@ -5,6 +5,7 @@
 #include "base/BaseMerge.h"
 #include "base/ColorBase.h"
 #include "tests/support/BaseEntries.h"
+#include "tests/support/DiskTools.h"
 #include "tests/support/FileLayerDoubles.h"
 
 #include <QFile>
@@ -16,8 +17,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -524,16 +523,7 @@ void tst_ColorBase::changeWithinOneClockTickIsSeen()
     const std::optional<FileStamp> loaded = diskFiles().stampOf(path);
 
     // Written in place with the same size, and the old time put back: only the content shows.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat before;
-    QCOMPARE(::stat(name.constData(), &before), 0);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.write("00FF00\r\n"), 8);
-    }
-    const struct timespec times[2] = { before.st_atim, before.st_mtim };
-    QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    QVERIFY(writeInPlaceKeepingTime(path, "00FF00\r\n"));
     QCOMPARE(diskFiles().stampOf(path), loaded);
 
     QVERIFY(copy.base.save(path, SaveRule::Closing));

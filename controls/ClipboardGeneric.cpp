@@ -1,3 +1,4 @@
+// The clipboard through Qt.
 #include "controls/Clipboard.h"
 
 #include <QClipboard>

@@ -1,0 +1,7 @@
+// Platforms that hand a program no show command.
+#include "controls/StartupShow.h"
+
+StartupShow requestedStartupShow()
+{
+    return StartupShow::Normal;
+}
