@@ -7,6 +7,7 @@
 #include "tests/support/BaseEntries.h"
 #include "tests/support/DiskTools.h"
 #include "tests/support/FileLayerDoubles.h"
+#include "tests/support/PausingSave.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,7 +19,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -39,15 +39,6 @@ const QString SaveAndPause = u"--save-and-pause"_s;
 QByteArray cellOf(const BaseList &list, int column, int row)
 {
     return list.cellText(column, row).toByteArray();
-}
-
-// Enough entries for several write blocks.
-Entries manyEntries()
-{
-    Entries entries;
-    for (int i = 0; i < 3 * BaseWriteBlock / 8; ++i)
-        entries.append(QByteArray::number(i, 16).rightJustified(6, '0').toUpper());
-    return entries;
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -666,79 +657,6 @@ void tst_BaseFile::fingerprintsMatchTheFile()
 
     QVERIFY(!diskFiles().stampOf(dir.filePath(u"missing.txt"_s)));
     QVERIFY(!diskFiles().stampOf(dir.path()));
-}
-
-// The helper process of killedSaveLeavesAWholeFile: saves a list of several blocks to `path`
-// through a layer that stops at `pause` ("write <n>", "commit" or "done") until it is killed.
-int saveAndPause(const QString &path, const QString &pause)
-{
-    class Pausing : public FileLayer {
-    public:
-        explicit Pausing(const QString &at)
-            : m_at(at)
-        {
-        }
-        std::unique_ptr<InputFile> openInput(const QString &path) override
-        {
-            return diskFiles().openInput(path);
-        }
-        std::unique_ptr<OutputFile> createOutput(const QString &path) override
-        {
-            return std::make_unique<Output>(*this, diskFiles().createOutput(path));
-        }
-        std::optional<FileStamp> stampOf(const QString &path) override
-        {
-            return diskFiles().stampOf(path);
-        }
-        std::unique_ptr<SaveLock> lockSaving(const QString &path) override
-        {
-            return diskFiles().lockSaving(path);
-        }
-        void reached(const QString &step)
-        {
-            if (step != m_at)
-                return;
-            std::fputs("paused\n", stdout);
-            std::fflush(stdout);
-            for (;;)
-                QThread::sleep(1000);
-        }
-
-    private:
-        class Output : public OutputFile {
-        public:
-            Output(Pausing &owner, std::unique_ptr<OutputFile> inner)
-                : m_owner(owner)
-                , m_inner(std::move(inner))
-            {
-            }
-            void write(QByteArrayView bytes) override
-            {
-                m_owner.reached(u"write %1"_s.arg(++m_writes));
-                m_inner->write(bytes);
-            }
-            FileStamp commit() override
-            {
-                m_owner.reached(u"commit"_s);
-                const FileStamp stamp = m_inner->commit();
-                m_owner.reached(u"done"_s);
-                return stamp;
-            }
-
-        private:
-            Pausing &m_owner;
-            std::unique_ptr<OutputFile> m_inner;
-            int m_writes = 0;
-        };
-
-        QString m_at;
-    };
-
-    // As a real save: with the lock held.
-    Pausing files(pause);
-    const std::unique_ptr<SaveLock> lock = files.lockSaving(path);
-    saveBase(listOf(manyEntries()), path, files);
-    return 1; // never reached: the step always comes
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 #include "base/BaseFile.h"
 #include "tests/support/BaseEntries.h"
 #include "tests/support/DiskTools.h"
+#include "tests/support/PausingSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,15 +27,6 @@ namespace {
 
 const QString SaveAndPause = u"--save-and-pause"_s;
 constexpr int Patience = 20000; // ms
-
-// Enough entries for several write blocks.
-Entries manyEntries()
-{
-    Entries entries;
-    for (int i = 0; i < 3 * BaseWriteBlock / 8; ++i)
-        entries.append(QByteArray::number(i, 16).rightJustified(6, '0').toUpper());
-    return entries;
-}
 
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
@@ -309,82 +301,6 @@ void tst_BaseFileWin::attributesStay()
     QCOMPARE(readAll(path), QByteArray("00FF00\r\n"));
     QVERIFY(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN);
     QCOMPARE(namesIn(dir.path()), QStringList { u"base.txt"_s });
-}
-
-// The helper process of the tests above: takes the lock of `path` and saves a list of
-// several blocks to it, stopping at `step` ("locked", "write <n>", "commit" or "done") until
-// it is ended.
-int saveAndPause(const QString &path, const QString &step)
-{
-    class Pausing : public FileLayer {
-    public:
-        explicit Pausing(const QString &at)
-            : m_at(at)
-        {
-        }
-        std::unique_ptr<InputFile> openInput(const QString &path) override
-        {
-            return diskFiles().openInput(path);
-        }
-        std::unique_ptr<OutputFile> createOutput(const QString &path) override
-        {
-            return std::make_unique<Output>(*this, diskFiles().createOutput(path));
-        }
-        std::optional<FileStamp> stampOf(const QString &path) override
-        {
-            return diskFiles().stampOf(path);
-        }
-        std::unique_ptr<SaveLock> lockSaving(const QString &path) override
-        {
-            return diskFiles().lockSaving(path);
-        }
-        void reached(const QString &step)
-        {
-            if (step != m_at)
-                return;
-            std::fputs("paused\n", stdout);
-            std::fflush(stdout);
-            for (;;)
-                QThread::sleep(1000);
-        }
-
-    private:
-        class Output : public OutputFile {
-        public:
-            Output(Pausing &owner, std::unique_ptr<OutputFile> inner)
-                : m_owner(owner)
-                , m_inner(std::move(inner))
-            {
-            }
-            void write(QByteArrayView bytes) override
-            {
-                m_owner.reached(u"write %1"_s.arg(++m_writes));
-                m_inner->write(bytes);
-            }
-            FileStamp commit() override
-            {
-                m_owner.reached(u"commit"_s);
-                const FileStamp stamp = m_inner->commit();
-                m_owner.reached(u"done"_s);
-                return stamp;
-            }
-
-        private:
-            Pausing &m_owner;
-            std::unique_ptr<OutputFile> m_inner;
-            int m_writes = 0;
-        };
-
-        QString m_at;
-    };
-
-    Pausing files(step);
-    const std::unique_ptr<SaveLock> lock = files.lockSaving(path);
-    if (!lock)
-        return 2;
-    files.reached(u"locked"_s);
-    saveBase(listOf(manyEntries()), path, files);
-    return 1; // never reached: the step always comes
 }
 
 int main(int argc, char *argv[])
