@@ -28,22 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-BOOL CALLBACK takeColorDialog(HWND window, LPARAM found)
-{
-    if (!IsWindowVisible(window) || !GetDlgItem(window, COLOR_CUSTOM1))
-        return TRUE;
-    *reinterpret_cast<HWND *>(found) = window;
-    return FALSE;
-}
-
-// The colour dialog of this thread, once it is on the screen.
-HWND shownColorDialog()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), takeColorDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 void press(HWND dialog, int button)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

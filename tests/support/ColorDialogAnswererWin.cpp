@@ -1,31 +1,13 @@
 // Windows' colour dialog, answered from within its own message loop, where Qt's timers still
 // run: its red, green and blue fields typed into, then OK.
 #include "tests/support/ColorDialogAnswerer.h"
+#include "tests/support/DesktopToolsWin.h"
 
 #include <QTimer>
 
 #include <windows.h>
 
 #include <colordlg.h>
-
-namespace {
-
-BOOL CALLBACK takeColorDialog(HWND window, LPARAM found)
-{
-    if (!IsWindowVisible(window) || !GetDlgItem(window, COLOR_CUSTOM1))
-        return TRUE;
-    *reinterpret_cast<HWND *>(found) = window;
-    return FALSE;
-}
-
-HWND shownColorDialog()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), takeColorDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-} // namespace
 
 struct ColorDialogAnswerer::Data {
     QColor color;

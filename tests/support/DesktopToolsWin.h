@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <colordlg.h>
+
 // Wine stands in for Windows in these tests; where it differs, a test says so.
 inline bool underWine()
 {
@@ -61,4 +63,20 @@ inline COLORREF screenPixel(QPoint physical)
     const COLORREF color = GetPixel(screen, physical.x(), physical.y());
     ReleaseDC(nullptr, screen);
     return color;
+}
+
+inline BOOL CALLBACK takeColorDialog(HWND window, LPARAM found)
+{
+    if (!IsWindowVisible(window) || !GetDlgItem(window, COLOR_CUSTOM1))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+// The colour dialog of this thread, once it is on the screen.
+inline HWND shownColorDialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), takeColorDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
