@@ -697,15 +697,15 @@ int main(int argc, char **argv)
         else if (option == "--env")
             settings.push_back(value());
         else if (option == "--target") {
-            const std::string spec = value();
-            const auto equals = spec.find('=');
-            const auto colon = spec.find(':', equals);
+            const std::string described = value();
+            const auto equals = described.find('=');
+            const auto colon = described.find(':', equals);
             if (equals == std::string::npos || colon == std::string::npos)
                 usage();
             Target target;
-            target.label = spec.substr(0, equals);
-            target.kind = spec.substr(equals + 1, colon - equals - 1);
-            target.program = spec.substr(colon + 1);
+            target.label = described.substr(0, equals);
+            target.kind = described.substr(equals + 1, colon - equals - 1);
+            target.program = described.substr(colon + 1);
             if (target.kind != "tintora" && target.kind != "dialog" && target.kind != "bare")
                 usage();
             targets.push_back(std::move(target));
